@@ -1,0 +1,24 @@
+#pragma once
+// The login to the company database with the password the operator typed.
+
+#include <string>
+
+#include "app/messagebox.h"
+
+namespace tornavel::db {
+class Database;
+class Transaction;
+}  // namespace tornavel::db
+
+namespace tornavel::app {
+
+// Opens `LocalDB` anew as `usuario` with `pass`, with the fixed connection
+// and transaction parameters. True when the connection is open; false after
+// it has shown why not, with the connection closed.
+bool ConectaBD(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& usuario, const std::string& pass,
+               MessageBox& box);
+
+// The words a failed login is reported in.
+std::string loginFailureText(int ibErrorCode, const std::string& message);
+
+}  // namespace tornavel::app

@@ -1,0 +1,310 @@
+#include "app/mainwindow.h"
+
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+
+#include "app/conecta.h"
+#include "app/lookupcombo.h"
+#include "app/messagebox.h"
+#include "inventory/queue.h"
+#include "settings/catalogue.h"
+#include "settings/sondel.h"
+
+namespace tornavel::app {
+namespace {
+
+constexpr const char* kErrDefinir = "No fue posible definir la conexión a la base de datos";
+constexpr const char* kErrCarpeta = "Este programa debe estar en la misma carpeta que Sondel";
+constexpr const char* kErrConfigurar = "Debe configurar una conexión a Microsip en Sondel";
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+std::chrono::year_month_day ymd(const QDate& d) {
+  return std::chrono::year{d.year()} / static_cast<unsigned>(d.month()) / static_cast<unsigned>(d.day());
+}
+
+// Caption labels stand right-aligned against their boxes, ending at x = 72.
+QLabel* captionLabel(QWidget* parent, const char* name, const char* text, int right, int top) {
+  auto* l = new QLabel(QString::fromUtf8(text), parent);
+  l->setObjectName(QString::fromLatin1(name));
+  l->setTextFormat(Qt::PlainText);
+  l->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  l->setGeometry(0, top, right, 13);
+  return l;
+}
+
+QLabel* valueLabel(QWidget* parent, const char* name, int left, int top) {
+  auto* l = new QLabel(QString::fromLatin1(name), parent);
+  l->setObjectName(QString::fromLatin1(name));
+  l->setTextFormat(Qt::PlainText);
+  QFont f = l->font();
+  f.setBold(true);
+  l->setFont(f);
+  l->move(left, top);
+  l->adjustSize();
+  return l;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* text, int left, int top) {
+  auto* b = new QPushButton(QString::fromUtf8(text), parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setGeometry(left, top, 75, 25);
+  b->setEnabled(false);
+  // Enter presses a button only while it has the focus: there is no default button.
+  b->setAutoDefault(true);
+  b->setDefault(false);
+  return b;
+}
+
+QDateEdit* datePicker(QWidget* parent, const char* name, int left, int top) {
+  auto* d = new QDateEdit(parent);
+  d->setObjectName(QString::fromLatin1(name));
+  d->setGeometry(left, top, 108, 21);
+  d->setCalendarPopup(true);
+  d->setLocale(QLocale(QLocale::Spanish, QLocale::Mexico));
+  d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+  return d;
+}
+
+LookupCombo* lookupCombo(QWidget* parent, const char* name, int left, int top) {
+  auto* c = new LookupCombo(parent);
+  c->setObjectName(QString::fromLatin1(name));
+  c->setGeometry(left, top, 344, 21);
+  QFont f(QStringLiteral("Courier New"), 8);
+  f.setStyleHint(QFont::Monospace);
+  c->setFont(f);
+  return c;
+}
+
+}  // namespace
+
+TfMainInv::TfMainInv(MessageBox& box, const settings::Platform& platform, Seams seams, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      LocalDB("fMainInv.LocalDB"),
+      TranUPD(LocalDB, "fMainInv.TranUPD"),
+      Query(LocalDB, TranUPD, "fMainInv.Query"),
+      box_(box),
+      platform_(platform),
+      seams_(std::move(seams)) {
+  setObjectName(QStringLiteral("fMainInv"));
+  setWindowTitle(QStringLiteral("Tornavel 1.22"));
+  setFixedSize(439, 348);
+  setBackgroundRole(QPalette::Button);
+  setAutoFillBackground(true);
+
+  Label1 = captionLabel(this, "Label1", "Usuario:", 72, 16);
+  vUsuario = new QLineEdit(this);
+  vUsuario->setObjectName(QStringLiteral("vUsuario"));
+  vUsuario->setGeometry(75, 12, 109, 21);
+  vUsuario->setReadOnly(true);
+  vUsuario->setMaxLength(31);
+  // The box shows what it holds in capitals, whoever sets it.
+  connect(vUsuario, &QLineEdit::textChanged, vUsuario, [this](const QString& t) {
+    if (t != t.toUpper()) vUsuario->setText(t.toUpper());
+  });
+  Label2 = captionLabel(this, "Label2", "Conexión:", 72, 43);
+  lbConexion = valueLabel(this, "lbConexion", 75, 43);
+  Label3 = captionLabel(this, "Label3", "Contraseña:", 72, 71);
+  vPass = new QLineEdit(this);
+  vPass->setObjectName(QStringLiteral("vPass"));
+  vPass->setGeometry(75, 67, 109, 21);
+  vPass->setEchoMode(QLineEdit::Password);
+  vPass->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+  vPass->setMaxLength(31);
+  connect(vPass, &QLineEdit::textChanged, this, [this] { handle([this] { vPassChange(); }); });
+  Label4 = captionLabel(this, "Label4", "Empresa:", 72, 99);
+  lbEmpresa = valueLabel(this, "lbEmpresa", 75, 99);
+  bConecta = button(this, "bConecta", "Conectar", 75, 118);
+  connect(bConecta, &QPushButton::clicked, this, [this] { handle([this] { bConectaClick(); }); });
+
+  Image1 = new QLabel(this);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setGeometry(313, 8, 118, 81);
+  Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  const QPixmap logo(QStringLiteral(":/tornavel/logo.png"));
+  if (!logo.isNull()) {
+    Image1->setPixmap(logo.scaled(118, 81, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    setWindowIcon(QIcon(logo));
+  }
+
+  Bevel1 = new QFrame(this);
+  Bevel1->setObjectName(QStringLiteral("Bevel1"));
+  Bevel1->setGeometry(6, 158, 424, 5);
+  Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+
+  Label7 = new QLabel(QStringLiteral("Enviar documentos de inventarios:"), this);
+  Label7->setObjectName(QStringLiteral("Label7"));
+  {
+    QFont f = Label7->font();
+    f.setBold(true);
+    Label7->setFont(f);
+    QPalette p = Label7->palette();
+    p.setColor(QPalette::WindowText, p.color(QPalette::Highlight));
+    Label7->setPalette(p);
+  }
+  Label7->move(77, 181);
+  Label7->adjustSize();
+
+  Label5 = captionLabel(this, "Label5", "Desde:", 72, 204);
+  vFecha1 = datePicker(this, "vFecha1", 77, 200);
+  Label6 = captionLabel(this, "Label6", "Hasta", 220, 204);
+  Label6->setGeometry(185, 204, 35, 13);  // between the two pickers, not over the first
+  vFecha2 = datePicker(this, "vFecha2", 228, 200);
+  Label8 = captionLabel(this, "Label8", "Concepto:", 72, 231);
+  vConInv = lookupCombo(this, "vConInv", 77, 227);
+  Label9 = captionLabel(this, "Label9", "Almacén:", 72, 258);
+  vAlm = lookupCombo(this, "vAlm", 77, 254);
+  bEnviar = button(this, "bEnviar", "Enviar", 77, 303);
+  connect(bEnviar, &QPushButton::clicked, this, [this] { handle([this] { bEnviarClick(); }); });
+  bNoEnviar = button(this, "bNoEnviar", "NO Enviar", 220, 303);
+  connect(bNoEnviar, &QPushButton::clicked, this, [this] { handle([this] { bNoEnviarClick(); }); });
+
+  QWidget* order[] = {vUsuario, vPass, bConecta, vFecha1, vFecha2, vConInv, vAlm, bEnviar, bNoEnviar};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+  for (QWidget* w : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3),
+                     static_cast<QWidget*>(Label4), static_cast<QWidget*>(Label5), static_cast<QWidget*>(Label6),
+                     static_cast<QWidget*>(Label7), static_cast<QWidget*>(Label8), static_cast<QWidget*>(Label9),
+                     static_cast<QWidget*>(lbConexion), static_cast<QWidget*>(lbEmpresa),
+                     static_cast<QWidget*>(Image1)})
+    w->setFocusPolicy(Qt::NoFocus);
+
+  handle([this] { FormCreate(); });
+}
+
+TfMainInv::~TfMainInv() = default;
+
+void TfMainInv::handle(const std::function<void()>& handler) { guarded(box_, handler); }
+
+void TfMainInv::Run() {
+  handle([this] { FormShow(); });
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  }
+  show();
+  raise();
+  activateWindow();
+}
+
+void TfMainInv::FormCreate() {
+  primeravez = true;
+  err_conn = kErrDefinir;
+}
+
+void TfMainInv::FormShow() {
+  const QDate today = seams_.today ? seams_.today() : QDate::currentDate();
+  vFecha1->setDate(today);
+  vFecha2->setDate(today);
+  leeConfiguracion();
+  vPass->setFocus();
+}
+
+void TfMainInv::leeConfiguracion() {
+  const settings::SondelSettings s = settings::readSondelSettings(platform_);
+  if (!s.found) {
+    err_conn = kErrCarpeta;
+    return;
+  }
+  vPass->clear();
+  lbConexion->setText(q(s.conexion));
+  lbConexion->adjustSize();
+  lbEmpresa->setText(q(s.empresa));
+  lbEmpresa->adjustSize();
+  if (!lbConexion->text().isEmpty() && !lbEmpresa->text().isEmpty())
+    DefineConexion();
+  else
+    err_conn = kErrConfigurar;
+}
+
+void TfMainInv::DefineConexion() {
+  const std::string conexion = lbConexion->text().toStdString();
+  const settings::CatalogueLookup r =
+      settings::DefineConexion(platform_, conexion, lbEmpresa->text().toStdString());
+  if (r.xmlError)
+    Mensaje(box_, "No fue posible cargar la configuración XML\r" + *r.xmlError, "Aviso del programa",
+            MB_OK | MB_ICONINFORMATION);
+  if (r.connectionNotListed) {
+    lbConexion->setText(q(conexion + " (no es válida)"));
+    lbConexion->adjustSize();
+  }
+  if (r.databasePath) {
+    LocalDB.DBName = *r.databasePath;
+    vUsuario->setText(QStringLiteral("SYSDBA"));
+  }
+}
+
+void TfMainInv::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) handle([this] { FormActivate(); });
+}
+
+void TfMainInv::FormActivate() {
+  if (!primeravez) return;
+  primeravez = false;
+  if (vUsuario->text().isEmpty()) {
+    Mensaje(box_, err_conn, "Error", MB_OK | MB_ICONERROR);
+    if (seams_.terminate)
+      seams_.terminate();
+    else
+      QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+  }
+}
+
+void TfMainInv::vPassChange() { bConecta->setEnabled(!vPass->text().isEmpty()); }
+
+std::string TfMainInv::mConceptosCalcFields(const inventory::Concepto& record) const {
+  return inventory::NomTipo(record);
+}
+
+void TfMainInv::refreshCombos(std::int32_t defaultAlm) {
+  std::vector<LookupCombo::Entry> conceptos;
+  for (const inventory::Concepto& c : mConceptos.records())
+    conceptos.push_back({std::to_string(c.ID), q(mConceptosCalcFields(c))});
+  vConInv->setEntries(mConceptos.Active(), std::move(conceptos));
+  std::vector<LookupCombo::Entry> almacenes;
+  for (const inventory::Almacen& a : mAlm.records()) almacenes.push_back({std::to_string(a.id), q(a.Nombre)});
+  vAlm->setEntries(mAlm.Active(), std::move(almacenes));
+  if (defaultAlm > 0) vAlm->setValue(std::to_string(defaultAlm));
+}
+
+void TfMainInv::bConectaClick() {
+  std::int32_t defaultAlm = 0;
+  if (!ConectaBD(LocalDB, TranUPD, vUsuario->text().toStdString(), vPass->text().toStdString(), box_)) return;
+  // The combos follow their lists again only at the end, once each, even
+  // when the loading fails half-way.
+  try {
+    bConecta->setEnabled(false);
+    mConceptos.Close();
+    mConceptos.Open();
+    mAlm.Close();
+    mAlm.Open();
+    TranUPD.StartTransaction();
+    inventory::loadWarehouses(Query, mAlm, defaultAlm);
+    inventory::loadConcepts(Query, mConceptos);
+    vConInv->update();
+    bEnviar->setEnabled(true);
+    bNoEnviar->setEnabled(true);
+  } catch (...) {
+    refreshCombos(defaultAlm);
+    throw;
+  }
+  refreshCombos(defaultAlm);
+}
+
+void TfMainInv::bEnviarClick() {
+  inventory::Enviar(TranUPD, Query, box_, ymd(vFecha1->date()), ymd(vFecha2->date()), vConInv->value(),
+                    vAlm->value());
+}
+
+void TfMainInv::bNoEnviarClick() { inventory::NoEnviar(TranUPD, Query, box_); }
+
+}  // namespace tornavel::app

@@ -1,0 +1,104 @@
+#pragma once
+// The one window of the program. It owns every control and the database
+// objects, and wires each event to the routines that do the work; those
+// routines live in settings/, db/ and inventory/ so they can be tested alone.
+
+#include <QDate>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "db/database.h"
+#include "inventory/lists.h"
+
+class QLabel;
+class QLineEdit;
+class QDateEdit;
+class QPushButton;
+class QFrame;
+
+namespace tornavel::settings {
+class Platform;
+}
+
+namespace tornavel::app {
+
+class MessageBox;
+class LookupCombo;
+
+class TfMainInv : public QWidget {
+  Q_OBJECT
+
+ public:
+  struct Seams {
+    std::function<QDate()> today;      // the clock; the system date when empty
+    std::function<void()> terminate;   // ends the program; posts a quit when empty
+  };
+
+  TfMainInv(MessageBox& box, const settings::Platform& platform, Seams seams = {}, QWidget* parent = nullptr);
+  ~TfMainInv() override;
+
+  // Shows the window as the program starts: the show step first (its boxes
+  // come before the window), then the window, centred.
+  void Run();
+
+  // Controls, in the order the window declares them.
+  QLabel* Label1;
+  QLabel* Label2;
+  QLabel* Label3;
+  QLabel* lbConexion;
+  QLabel* Label4;
+  QLabel* lbEmpresa;
+  QLineEdit* vUsuario;
+  QLineEdit* vPass;
+  QLabel* Label5;
+  QDateEdit* vFecha1;
+  QLabel* Label6;
+  QDateEdit* vFecha2;
+  db::Database LocalDB;
+  db::Transaction TranUPD;
+  db::Statement Query;
+  QPushButton* bConecta;
+  LookupCombo* vConInv;
+  QLabel* Label8;
+  inventory::ConceptosList mConceptos;
+  QPushButton* bEnviar;
+  QPushButton* bNoEnviar;
+  QLabel* Image1;
+  QFrame* Bevel1;
+  QLabel* Label7;
+  inventory::AlmacenesList mAlm;
+  QLabel* Label9;
+  LookupCombo* vAlm;
+
+  // Event handlers.
+  void FormShow();
+  void bConectaClick();
+  std::string mConceptosCalcFields(const inventory::Concepto& record) const;
+  void vPassChange();
+  void bEnviarClick();
+  void bNoEnviarClick();
+  void FormActivate();
+  void FormCreate();
+
+  const std::string& errConn() const { return err_conn; }
+  bool primeraVez() const { return primeravez; }
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void DefineConexion();
+  void leeConfiguracion();
+  void refreshCombos(std::int32_t defaultAlm);
+  // Every handler runs under the default error handler.
+  void handle(const std::function<void()>& handler);
+
+  MessageBox& box_;
+  const settings::Platform& platform_;
+  Seams seams_;
+  std::string err_conn;
+  bool primeravez = true;
+};
+
+}  // namespace tornavel::app

@@ -1,0 +1,37 @@
+#include "app/messagebox.h"
+
+#include <QApplication>
+#include <exception>
+
+namespace tornavel::app {
+
+int Mensaje(MessageBox& box, const std::string& text, const std::string& caption, unsigned flags) {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+  }
+  return box.show(text, caption, flags);
+}
+
+std::string uncaughtErrorText(std::string message) {
+  // Bytes compare like characters here: every byte of a multi-byte UTF-8
+  // character is above ".".
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))
+    message += '.';
+  return message;
+}
+
+void reportUncaught(MessageBox& box, const std::string& message) {
+  box.show(uncaughtErrorText(message), kApplicationTitle, MB_OK | MB_ICONERROR);
+}
+
+void guarded(MessageBox& box, const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    reportUncaught(box, e.what());
+  } catch (...) {
+    reportUncaught(box, "Error desconocido");
+  }
+}
+
+}  // namespace tornavel::app

@@ -1,0 +1,42 @@
+#pragma once
+// Every word the program says to the operator goes through a message box.
+// The window is given one, so that tests can read and answer the boxes.
+
+#include <functional>
+#include <string>
+
+namespace tornavel::app {
+
+// Flags as the Windows message box takes them; the program uses OK alone
+// with one of two icons.
+inline constexpr unsigned MB_OK = 0x00;
+inline constexpr unsigned MB_ICONERROR = 0x10;
+inline constexpr unsigned MB_ICONINFORMATION = 0x40;
+inline constexpr int IDOK = 1;
+
+class MessageBox {
+ public:
+  virtual ~MessageBox() = default;
+  // Shows a modal box and returns when the operator has closed it, with the
+  // identifier of the button that closed it.
+  virtual int show(const std::string& text, const std::string& caption, unsigned flags) = 0;
+};
+
+// Lifts any application-wide pointer first, then shows the box.
+int Mensaje(MessageBox& box, const std::string& text, const std::string& caption, unsigned flags);
+
+// The program's title, caption of the default error handler's box.
+inline constexpr const char* kApplicationTitle = "Tornavel";
+
+// The text the default error handler shows for an error's message: "." is
+// appended when the last character comes after "." in the character table.
+std::string uncaughtErrorText(std::string message);
+
+// Reports an error that escaped an event handler.
+void reportUncaught(MessageBox& box, const std::string& message);
+
+// Runs an event handler; whatever escapes it goes to the default error
+// handler and the program goes on with the next event.
+void guarded(MessageBox& box, const std::function<void()>& handler);
+
+}  // namespace tornavel::app

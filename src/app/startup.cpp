@@ -1,0 +1,92 @@
+#include "app/startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "app/mainwindow.h"
+#include "app/qtmessagebox.h"
+#include "db/database.h"
+#include "settings/platform.h"
+
+namespace tornavel::app {
+
+void registerDesignFonts() {
+  if (QFontDatabase::families().contains(QStringLiteral("Tahoma"))) return;
+  for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"}) {
+    if (QFileInfo::exists(QString::fromLatin1(file))) QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+  }
+}
+
+namespace {
+
+bool displayAvailable() {
+#if defined(Q_OS_LINUX)
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+#else
+  return true;
+#endif
+}
+
+int run(int argc, char** argv) {
+  if (!displayAvailable()) {
+    std::fputs("Tornavel necesita una pantalla: no hay DISPLAY ni WAYLAND_DISPLAY.\n", stderr);
+    return 0;
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tornavel"));
+  QApplication::setApplicationDisplayName(QString());
+  QApplication::setApplicationVersion(QStringLiteral("1.2"));
+  QApplication::setDesktopFileName(QStringLiteral("tornavel"));
+  QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
+
+  // The standard buttons read "Aceptar" where Qt's Spanish texts are installed.
+  QTranslator qtSpanish;
+  if (qtSpanish.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qtSpanish);
+
+  registerDesignFonts();
+  QFont font(QStringLiteral("Tahoma"), 8);
+  font.setStyleHint(QFont::SansSerif);
+  QApplication::setFont(font);
+
+  db::setBusyHooks({[] { QApplication::setOverrideCursor(Qt::WaitCursor); },
+                    [] { QApplication::restoreOverrideCursor(); }});
+
+  QtMessageBox box;
+  const auto platform = settings::systemPlatform();
+  {
+    TfMainInv fMainInv(box, *platform);
+    fMainInv.Run();
+    QApplication::exec();
+  }
+  db::setBusyHooks({});
+  return 0;
+}
+
+}  // namespace
+
+int runTornavel(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Tornavel: %s\n", e.what());
+  } catch (...) {
+  }
+  return 0;
+}
+
+}  // namespace tornavel::app

@@ -1,0 +1,185 @@
+#pragma once
+// The program's one way to the company database: a connection, the one
+// transaction all work runs in, and the one statement. Every handle is owned
+// and released by these objects; a connection that goes away first rolls its
+// transaction back.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <ibase.h>
+
+#include "db/errors.h"
+
+namespace tornavel::db {
+
+struct ClientApi;
+class Transaction;
+class Statement;
+
+// Shown while a call into the client library blocks the thread (a wait
+// cursor in the window). Both may be left empty.
+struct BusyHooks {
+  std::function<void()> begin;
+  std::function<void()> end;
+};
+void setBusyHooks(BusyHooks hooks);
+
+// The attach parameter block for a list of "name=value" lines.
+std::string buildDpb(const std::vector<std::string>& lines);
+// The transaction parameter block for a list of parameter names.
+std::string buildTpb(const std::vector<std::string>& lines);
+
+class Database {
+ public:
+  explicit Database(std::string path = "fMainInv.LocalDB");
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  std::string DBName;
+  int SQLDialect = 3;
+  std::string LibraryName = "fbclient.dll";
+  std::vector<std::string> DBParams;
+
+  // Attaches to DBName with DBParams. Throws DatabaseError on a Firebird
+  // error (the connection stays closed) and SystemError when the client
+  // library cannot be loaded.
+  void Open();
+  // Rolls back an active transaction (ignoring its failure), then detaches.
+  void Close();
+  bool Connected() const { return handle_ != 0; }
+  const std::string& path() const { return path_; }
+
+ private:
+  friend class Transaction;
+  friend class Statement;
+  void attach(Transaction* t);
+  void detach(Transaction* t);
+  void attach(Statement* s);
+  void detach(Statement* s);
+
+  std::string path_;
+  const ClientApi* api_ = nullptr;
+  isc_db_handle handle_ = 0;
+  std::vector<Transaction*> transactions_;
+  std::vector<Statement*> statements_;
+};
+
+class Transaction {
+ public:
+  explicit Transaction(Database& db, std::string path = "fMainInv.TranUPD");
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  std::vector<std::string> TRParams{"write", "nowait", "rec_version", "read_committed"};
+
+  bool Active() const { return handle_ != 0; }
+  void StartTransaction();
+  void Commit();
+  void Rollback();
+  const std::string& path() const { return path_; }
+
+ private:
+  friend class Database;
+  friend class Statement;
+  void requireActive() const;
+  void closeResultSets();
+  void forget();  // the attachment is gone and the handle with it
+
+  Database& db_;
+  std::string path_;
+  isc_tr_handle handle_ = 0;
+};
+
+class Statement {
+ public:
+  Statement(Database& db, Transaction& tr, std::string path = "fMainInv.Query");
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  // The statement's lines; changing them while a result set is open fails.
+  class Lines {
+   public:
+    void Clear();
+    void Add(std::string line);
+    const std::vector<std::string>& items() const { return items_; }
+    std::string Text() const;  // each line followed by CR LF
+
+   private:
+    friend class Statement;
+    explicit Lines(Statement& owner) : owner_(owner) {}
+    Statement& owner_;
+    std::vector<std::string> items_;
+  };
+
+  class Param {
+   public:
+    // The calendar day of `when` (local wall-clock time); its time of day is dropped.
+    void AsDate(std::chrono::sys_seconds when);
+    void AsDate(std::chrono::year_month_day day);
+    void AsInteger(std::int32_t value);
+    void AsString(std::string value);
+    void Clear();
+
+   private:
+    friend class Statement;
+    struct Value;
+    explicit Param(std::shared_ptr<Value> v) : v_(std::move(v)) {}
+    std::shared_ptr<Value> v_;
+  };
+
+  class Field {
+   public:
+    std::int32_t AsInteger() const;
+    std::string AsString() const;
+    bool IsNull() const;
+
+   private:
+    friend class Statement;
+    Field(const Statement& s, std::size_t i) : s_(s), i_(i) {}
+    const Statement& s_;
+    std::size_t i_;
+  };
+
+  Lines& SQL() { return lines_; }
+  // Parameters are the ":name" placeholders, numbered from 0 in text order.
+  Param Params(std::size_t index);
+  std::size_t ParamCount();
+  void ExecQuery();
+  void Close();
+  bool Open() const { return open_; }
+  bool Eof() const { return !open_ || eof_; }
+  void Next();
+  Field Fields(std::size_t index) const;
+  std::size_t FieldCount() const;
+  // Rows inserted, deleted, updated or selected, by the statement's type.
+  std::int64_t RowsAffected();
+  const std::string& path() const { return path_; }
+
+ private:
+  friend class Database;
+  friend class Transaction;
+  struct Impl;
+  void unprepare();
+  void prepare();
+  void forget();  // the attachment is gone and the handle with it
+  [[noreturn]] void fail(const ISC_STATUS* status) const;
+
+  Database& db_;
+  Transaction& tr_;
+  std::string path_;
+  Lines lines_;
+  std::unique_ptr<Impl> impl_;
+  bool open_ = false;
+  bool eof_ = true;
+};
+
+}  // namespace tornavel::db

@@ -1,0 +1,85 @@
+#pragma once
+// The warehouses and inventory concepts the operator filters by. They are
+// read once per connection into plain in-memory lists, in the order the
+// server returns them, and feed the two lookup combos.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tornavel::db {
+class Statement;
+}
+
+namespace tornavel::inventory {
+
+// Text fields hold at most this many characters; longer values are cut.
+inline constexpr std::size_t kTipoSize = 7;
+inline constexpr std::size_t kConceptoNombreSize = 50;
+inline constexpr std::size_t kNomTipoSize = 55;
+inline constexpr std::size_t kAlmacenNombreSize = 100;
+
+// The first `n` characters (not bytes) of a UTF-8 text.
+std::string cutText(const std::string& utf8, std::size_t n);
+
+struct Concepto {
+  std::int32_t ID = 0;
+  std::string Tipo;
+  std::string Nombre;
+};
+
+struct Almacen {
+  std::int32_t id = 0;
+  std::string Nombre;
+};
+
+// A list with no index or order of its own: records stay in append order.
+// Closed, it has no records; opening gives an empty list.
+template <typename Record>
+class MemList {
+ public:
+  bool Active() const { return open_; }
+  void Open() {
+    records_.clear();
+    open_ = true;
+  }
+  void Close() {
+    records_.clear();
+    open_ = false;
+  }
+  const std::vector<Record>& records() const { return records_; }
+
+ protected:
+  std::vector<Record> records_;
+  bool open_ = false;
+};
+
+class ConceptosList : public MemList<Concepto> {
+ public:
+  // Stores a record with its texts cut to the field sizes.
+  void Append(std::int32_t id, const std::string& tipo, const std::string& nombre);
+};
+
+class AlmacenesList : public MemList<Almacen> {
+ public:
+  void Append(std::int32_t id, const std::string& nombre);
+};
+
+// The concept's display name: the nature spelled out in ten characters, then
+// the name; empty for a nature other than "E" or "S".
+std::string NomTipo(const Concepto& c);
+
+// The value rule of the lookup combos: while the list is open, a value that
+// is neither "-1" nor the id text of one of its records becomes "-1".
+std::string lookupValue(const std::string& value, bool listOpen, const std::vector<std::string>& idTexts);
+
+// Reads every warehouse into `mAlm` (already open); `defaultId` takes the id
+// of each row whose flag is exactly "S", so the last one read wins, and
+// keeps what it had when a later row fails.
+void loadWarehouses(db::Statement& query, AlmacenesList& mAlm, std::int32_t& defaultId);
+
+// Reads the concepts, entries before exits and each by name, into
+// `mConceptos` (already open). The statement is left open after the last row.
+void loadConcepts(db::Statement& query, ConceptosList& mConceptos);
+
+}  // namespace tornavel::inventory

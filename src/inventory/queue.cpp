@@ -1,0 +1,87 @@
+#include "inventory/queue.h"
+
+#include <charconv>
+#include <exception>
+#include <functional>
+
+#include "db/database.h"
+
+namespace tornavel::inventory {
+namespace {
+
+// A filter value reaches the statement text only as a number.
+std::string filterId(const std::string& value) {
+  std::int32_t id = 0;
+  const char* end = value.data() + value.size();
+  const auto [ptr, ec] = std::from_chars(value.data(), end, id);
+  if (value.empty() || ec != std::errc() || ptr != end)
+    throw db::Error("'" + value + "' is not a valid integer value");
+  return std::to_string(id);
+}
+
+// The frame both buttons share: the statement runs in the open transaction
+// (or a new one), the count is shown, and only then is the change committed.
+// Any failure rolls everything of the press back before it is reported.
+void runQueueStatement(db::Transaction& tr, db::Statement& query, app::MessageBox& box,
+                       const std::function<std::vector<std::string>()>& lines,
+                       const std::function<void()>& bind, std::string (*message)(std::int64_t)) {
+  try {
+    tr.StartTransaction();
+    query.Close();
+    query.SQL().Clear();
+    for (const std::string& line : lines()) query.SQL().Add(line);
+    bind();
+    query.ExecQuery();
+    box.show(message(query.RowsAffected()), "Aviso", app::MB_OK | app::MB_ICONINFORMATION);
+    tr.Commit();
+  } catch (const std::exception& e) {
+    // Not guarded: when the rollback itself fails, that error is the one
+    // the operator must see, through the default error handler.
+    tr.Rollback();
+    box.show(e.what(), "Error", app::MB_OK | app::MB_ICONERROR);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> enviarLines(const std::string& conInv, const std::string& alm) {
+  std::vector<std::string> lines{
+      "insert into exp_sync_id",
+      "(tabla_id,id,d_tipo)",
+      "select 1012,d.docto_in_id,'U'",
+      "from doctos_in d",
+      "where d.fecha between :f1 and :f2",
+  };
+  if (conInv != "-1") lines.push_back("  and d.concepto_in_id=" + filterId(conInv));
+  if (alm != "-1") lines.push_back("  and almacen_id=" + filterId(alm));
+  lines.push_back("order by d.docto_in_id");
+  return lines;
+}
+
+std::vector<std::string> noEnviarLines() { return {"delete from exp_sync_id", "where tabla_id=1012"}; }
+
+std::string enviarMessage(std::int64_t count) {
+  return count == 1 ? "Se enviará un documento" : "Se enviarán " + std::to_string(count) + " documentos";
+}
+
+std::string noEnviarMessage(std::int64_t count) {
+  return count == 1 ? "Ya no se enviará un documento"
+                    : "Ya NO se enviarán " + std::to_string(count) + " documentos";
+}
+
+void Enviar(db::Transaction& tr, db::Statement& query, app::MessageBox& box, std::chrono::year_month_day desde,
+            std::chrono::year_month_day hasta, const std::string& conInv, const std::string& alm) {
+  runQueueStatement(
+      tr, query, box, [&] { return enviarLines(conInv, alm); },
+      [&] {
+        query.Params(0).AsDate(desde);
+        query.Params(1).AsDate(hasta);
+      },
+      enviarMessage);
+}
+
+void NoEnviar(db::Transaction& tr, db::Statement& query, app::MessageBox& box) {
+  runQueueStatement(tr, query, box, noEnviarLines, [] {}, noEnviarMessage);
+}
+
+}  // namespace tornavel::inventory

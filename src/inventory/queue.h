@@ -1,0 +1,40 @@
+#pragma once
+// Sondel sends a record to the other sites while a row naming it stands in
+// its export queue, exp_sync_id. Inventory documents stand there under the
+// table number 1012. Each press of "Enviar" or "NO Enviar" is one statement
+// run on the server, reported, and committed only once the operator has
+// read the count.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/messagebox.h"
+
+namespace tornavel::db {
+class Transaction;
+class Statement;
+}  // namespace tornavel::db
+
+namespace tornavel::inventory {
+
+inline constexpr int kTablaDoctosIn = 1012;
+
+// The statement of "Enviar" for the combos' values ("-1" for all). A value
+// is written into the text only as the integer it stands for; anything else
+// is refused with an error.
+std::vector<std::string> enviarLines(const std::string& conInv, const std::string& alm);
+std::vector<std::string> noEnviarLines();
+
+std::string enviarMessage(std::int64_t count);
+std::string noEnviarMessage(std::int64_t count);
+
+// "Enviar": queues the documents dated from `desde` to `hasta`, both included.
+void Enviar(db::Transaction& tr, db::Statement& query, app::MessageBox& box, std::chrono::year_month_day desde,
+            std::chrono::year_month_day hasta, const std::string& conInv, const std::string& alm);
+
+// "NO Enviar": takes every queued inventory document out of the queue.
+void NoEnviar(db::Transaction& tr, db::Statement& query, app::MessageBox& box);
+
+}  // namespace tornavel::inventory

@@ -1,0 +1,96 @@
+#include "settings/codepage.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+
+namespace tornavel {
+namespace {
+
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(::iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1))
+      throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
+  }
+  ~Converter() { ::iconv_close(cd_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Converts as much as it can; returns false and leaves `in` at the
+  // offending input when iconv stops on a byte it cannot convert.
+  bool convert(std::string_view& in, std::string& out) {
+    ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char* src = const_cast<char*>(in.data());
+    std::size_t srcLeft = in.size();
+    char buf[1024];
+    while (srcLeft > 0) {
+      char* dst = buf;
+      std::size_t dstLeft = sizeof buf;
+      const std::size_t r = ::iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+      out.append(buf, static_cast<std::size_t>(dst - buf));
+      if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+        in = std::string_view(src, srcLeft);
+        return false;
+      }
+    }
+    in = {};
+    return true;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+std::size_t utf8SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 1;
+}
+
+}  // namespace
+
+std::string ansiToUtf8(std::string_view ansi) {
+  thread_local Converter conv("UTF-8", "WINDOWS-1252");
+  std::string out;
+  out.reserve(ansi.size());
+  while (!conv.convert(ansi, out)) {
+    // glibc refuses the undefined bytes; Windows maps them straight through.
+    const auto b = static_cast<unsigned char>(ansi.front());
+    out.push_back(static_cast<char>(0xC0 | (b >> 6)));
+    out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+    ansi.remove_prefix(1);
+  }
+  return out;
+}
+
+std::string utf8ToAnsi(std::string_view utf8) {
+  thread_local Converter conv("WINDOWS-1252", "UTF-8");
+  std::string out;
+  out.reserve(utf8.size());
+  while (!conv.convert(utf8, out)) {
+    // Skip the lead byte and only the continuation bytes that really follow it.
+    const std::size_t want = utf8SequenceLength(static_cast<unsigned char>(utf8.front()));
+    std::size_t n = 1;
+    while (n < want && n < utf8.size() && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80) ++n;
+    // The control characters U+0081 and friends go back to their own bytes.
+    if (n == 2) {
+      const auto b0 = static_cast<unsigned char>(utf8[0]), b1 = static_cast<unsigned char>(utf8[1]);
+      const unsigned cp = ((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu);
+      if ((b1 & 0xC0) == 0x80 && (cp == 0x81 || cp == 0x8D || cp == 0x8F || cp == 0x90 || cp == 0x9D)) {
+        out.push_back(static_cast<char>(cp));
+        utf8.remove_prefix(2);
+        continue;
+      }
+    }
+    out.push_back('?');
+    utf8.remove_prefix(n);
+  }
+  return out;
+}
+
+}  // namespace tornavel

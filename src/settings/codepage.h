@@ -1,0 +1,20 @@
+#pragma once
+// The workstation's ANSI code page is Windows-1252: Sondel's INI files, the
+// database path, statement text and the bytes of text columns all come and go
+// in it, while everything inside the program is UTF-8.
+
+#include <string>
+#include <string_view>
+
+namespace tornavel {
+
+// Windows-1252 bytes to UTF-8. Never fails: the five bytes Windows leaves
+// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control characters of
+// the same number, as MultiByteToWideChar does.
+std::string ansiToUtf8(std::string_view ansi);
+
+// UTF-8 to Windows-1252. Never fails: a character the code page lacks, or a
+// malformed byte, becomes "?", as WideCharToMultiByte does by default.
+std::string utf8ToAnsi(std::string_view utf8);
+
+}  // namespace tornavel

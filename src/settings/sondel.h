@@ -1,0 +1,23 @@
+#pragma once
+// Sondel's settings file names the Microsip connection and company to use.
+// Tornavel is started from Sondel's folder and finds the file in its current
+// working directory.
+
+#include <string>
+
+#include "settings/platform.h"
+
+namespace tornavel::settings {
+
+struct SondelSettings {
+  // False when neither settings file is in the current directory.
+  bool found = false;
+  std::string conexion;
+  std::string empresa;
+};
+
+// ".\SondelCliente.ini" (section sondel_cliente) if it exists, else
+// ".\SondelServidor.ini" (section servidor_sondel); only the first found is read.
+SondelSettings readSondelSettings(const Platform& platform);
+
+}  // namespace tornavel::settings

@@ -1,0 +1,165 @@
+#include "support/fbtest.h"
+
+#include <dlfcn.h>
+#include <ibase.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "db/database.h"
+
+namespace tornavel::test {
+namespace {
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+// Creating and dropping a database are not things the program does, so the
+// test support reaches the client library for them directly.
+struct AdminApi {
+  decltype(&::isc_dsql_execute_immediate) execute_immediate;
+  decltype(&::isc_attach_database) attach;
+  decltype(&::isc_drop_database) drop;
+  decltype(&::isc_detach_database) detach;
+  decltype(&::fb_interpret) interpret;
+
+  static const AdminApi& get() {
+    static const AdminApi api = [] {
+      void* h = ::dlopen("libfbclient.so.2", RTLD_NOW);
+      if (!h) throw std::runtime_error(std::string("cannot load the Firebird client: ") + ::dlerror());
+      AdminApi a{};
+      a.execute_immediate = reinterpret_cast<decltype(a.execute_immediate)>(::dlsym(h, "isc_dsql_execute_immediate"));
+      a.attach = reinterpret_cast<decltype(a.attach)>(::dlsym(h, "isc_attach_database"));
+      a.drop = reinterpret_cast<decltype(a.drop)>(::dlsym(h, "isc_drop_database"));
+      a.detach = reinterpret_cast<decltype(a.detach)>(::dlsym(h, "isc_detach_database"));
+      a.interpret = reinterpret_cast<decltype(a.interpret)>(::dlsym(h, "fb_interpret"));
+      return a;
+    }();
+    return api;
+  }
+
+  std::string text(const ISC_STATUS* st) const {
+    std::string out;
+    char buf[512];
+    const ISC_STATUS* v = st;
+    while (interpret(buf, sizeof buf, &v) > 0) out += std::string(buf) + "; ";
+    return out;
+  }
+};
+
+std::string dpbFor(const std::string& password) {
+  std::string dpb(1, static_cast<char>(isc_dpb_version1));
+  auto add = [&](char code, const std::string& v) {
+    dpb += code;
+    dpb += static_cast<char>(v.size());
+    dpb += v;
+  };
+  add(isc_dpb_user_name, "SYSDBA");
+  add(isc_dpb_password, password);
+  return dpb;
+}
+
+}  // namespace
+
+std::string FbServer::host() { return env("TORNAVEL_FB_HOST"); }
+std::string FbServer::password() { return env("TORNAVEL_FB_PASSWORD"); }
+std::string FbServer::dataDir() { return env("TORNAVEL_FB_DATADIR"); }
+bool FbServer::configured() { return !host().empty() && !password().empty() && !dataDir().empty(); }
+
+TestDatabase::TestDatabase(const std::string& name) {
+  if (!FbServer::configured())
+    throw std::runtime_error("the private Firebird server is not running: run the suite through scripts/test");
+  file_ = FbServer::dataDir() + "/" + name + "-" + std::to_string(::getpid()) + ".fdb";
+  std::filesystem::remove(file_);
+  const AdminApi& api = AdminApi::get();
+  const std::string sql = "CREATE DATABASE '" + path() + "' USER 'SYSDBA' PASSWORD '" + FbServer::password() +
+                          "' PAGE_SIZE 8192 DEFAULT CHARACTER SET NONE";
+  ISC_STATUS_ARRAY st = {};
+  isc_db_handle db = 0;
+  isc_tr_handle tr = 0;
+  if (api.execute_immediate(st, &db, &tr, 0, sql.c_str(), 3, nullptr))
+    throw std::runtime_error("cannot create " + path() + ": " + api.text(st));
+  api.detach(st, &db);
+}
+
+TestDatabase::~TestDatabase() {
+  const AdminApi& api = AdminApi::get();
+  ISC_STATUS_ARRAY st = {};
+  isc_db_handle db = 0;
+  const std::string dpb = dpbFor(FbServer::password());
+  const std::string p = path();
+  if (!api.attach(st, 0, p.c_str(), &db, static_cast<short>(dpb.size()), dpb.data())) api.drop(st, &db);
+  std::error_code ec;
+  std::filesystem::remove(file_, ec);
+}
+
+std::string TestDatabase::path() const { return FbServer::host() + ":" + file_; }
+
+namespace {
+struct Session {
+  db::Database db{"test.db"};
+  db::Transaction tr{db, "test.tr"};
+  db::Statement q{db, tr, "test.q"};
+  explicit Session(const std::string& path) {
+    db.DBName = path;
+    db.DBParams = {"lc_ctype=None", "user_name=SYSDBA", "password=" + FbServer::password()};
+    db.Open();
+    tr.StartTransaction();
+  }
+  void run(const std::string& sql) {
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add(sql);
+    q.ExecQuery();
+  }
+};
+}  // namespace
+
+void TestDatabase::exec(const std::vector<std::string>& statements) const {
+  Session s(path());
+  for (const std::string& sql : statements) {
+    s.run(sql);
+    // DDL must be committed before later statements can use what it made.
+    s.tr.Commit();
+    s.tr.StartTransaction();
+  }
+  s.tr.Commit();
+}
+
+std::int64_t TestDatabase::scalar(const std::string& query) const {
+  Session s(path());
+  s.run(query);
+  const std::int64_t v = s.q.Eof() ? 0 : std::stoll("0" + s.q.Fields(0).AsString());
+  s.tr.Commit();
+  return v;
+}
+
+std::vector<std::string> TestDatabase::rows(const std::string& query) const {
+  Session s(path());
+  s.run(query);
+  std::vector<std::string> out;
+  for (; !s.q.Eof(); s.q.Next()) {
+    std::string row;
+    for (std::size_t i = 0; i < s.q.FieldCount(); ++i) row += (i ? "|" : "") + s.q.Fields(i).AsString();
+    out.push_back(row);
+  }
+  s.tr.Commit();
+  return out;
+}
+
+void createCompanySchema(const TestDatabase& db) {
+  db.exec({
+      "CREATE TABLE almacenes (almacen_id INTEGER NOT NULL PRIMARY KEY, nombre VARCHAR(120), es_predet CHAR(1))",
+      "CREATE TABLE conceptos_in (concepto_in_id INTEGER NOT NULL PRIMARY KEY, naturaleza CHAR(1), nombre VARCHAR(80))",
+      "CREATE TABLE doctos_in (docto_in_id INTEGER NOT NULL PRIMARY KEY, fecha DATE NOT NULL, "
+      "concepto_in_id INTEGER, almacen_id INTEGER)",
+      "CREATE TABLE exp_sync_id (tabla_id INTEGER NOT NULL, id INTEGER NOT NULL, d_tipo CHAR(1))",
+      "CREATE ROLE USUARIO_MICROSIP",
+  });
+}
+
+}  // namespace tornavel::test

@@ -1,0 +1,50 @@
+#pragma once
+// Databases on the private Firebird server that scripts/test starts. Each
+// test makes its own database and drops it when done.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tornavel::test {
+
+struct FbServer {
+  // "127.0.0.1/<port>" as the client takes it.
+  static std::string host();
+  static std::string password();
+  // Folder, on this machine, where the server may create databases.
+  static std::string dataDir();
+  // Fails the calling test when the server is not configured.
+  static bool configured();
+};
+
+class TestDatabase {
+ public:
+  // Creates a fresh database over the server (dialect 3, charset NONE).
+  explicit TestDatabase(const std::string& name);
+  ~TestDatabase();
+  TestDatabase(const TestDatabase&) = delete;
+  TestDatabase& operator=(const TestDatabase&) = delete;
+
+  // Connection string through the server.
+  std::string path() const;
+  // Local file name, for the embedded engine.
+  std::string file() const { return file_; }
+
+  // Runs statements in one transaction of a connection of its own and commits.
+  void exec(const std::vector<std::string>& statements) const;
+  void exec(const std::string& statement) const { exec(std::vector<std::string>{statement}); }
+  // First column of the first row, as an integer (0 when no row).
+  std::int64_t scalar(const std::string& query) const;
+  // Each row's columns joined by "|", for compact expectations.
+  std::vector<std::string> rows(const std::string& query) const;
+
+ private:
+  std::string file_;
+};
+
+// The tables the program reads and writes, in the minimal form it relies
+// on, with the role it logs in with.
+void createCompanySchema(const TestDatabase& db);
+
+}  // namespace tornavel::test
