@@ -31,11 +31,11 @@ std::string loginFailureText(int ibErrorCode, const std::string& message) {
 }
 
 bool ConectaBD(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& usuario, const std::string& pass,
-               MessageBox& box) {
+               MessageBox& box, const std::string& libraryName) {
   try {
     LocalDB.Close();
     LocalDB.SQLDialect = 3;
-    LocalDB.LibraryName = "fbclient.dll";
+    LocalDB.LibraryName = libraryName;
     LocalDB.DBParams = {
         "lc_ctype=None",
         "user_name=" + trimBlanks(usuario),

@@ -14,9 +14,10 @@ namespace tornavel::app {
 
 // Opens `LocalDB` anew as `usuario` with `pass`, with the fixed connection
 // and transaction parameters. True when the connection is open; false after
-// it has shown why not, with the connection closed.
+// it has shown why not, with the connection closed. `libraryName` is the
+// client library as the connection names it; tests name one that is missing.
 bool ConectaBD(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& usuario, const std::string& pass,
-               MessageBox& box);
+               MessageBox& box, const std::string& libraryName = "fbclient.dll");
 
 // The words a failed login is reported in.
 std::string loginFailureText(int ibErrorCode, const std::string& message);

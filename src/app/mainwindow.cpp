@@ -191,7 +191,6 @@ void TfMainInv::Run() {
     move(area.center() - QPoint(width() / 2, height() / 2));
   }
   show();
-  raise();
   activateWindow();
 }
 

@@ -91,10 +91,10 @@ const ClientApi& loadClient(const std::string& libraryName) {
   static std::mutex mutex;
   // Loaded libraries stay for the life of the process: fbclient keeps
   // threads and exit handlers of its own and must not be unmapped under them.
-  static std::map<std::string, Library*> loaded;
+  static auto* const loaded = new std::map<std::string, Library*>;
   const std::string file = clientLibraryFile(libraryName);
   std::lock_guard lock(mutex);
-  if (auto it = loaded.find(file); it != loaded.end()) return it->second->api;
+  if (auto it = loaded->find(file); it != loaded->end()) return it->second->api;
 
   auto lib = std::make_unique<Library>();
 #ifdef _WIN32
@@ -125,7 +125,7 @@ const ClientApi& loadClient(const std::string& libraryName) {
   resolve(*lib, a.fb_interpret, "fb_interpret", false);
   resolve(*lib, a.isc_interprete, "isc_interprete", a.fb_interpret == nullptr);
   resolve(*lib, a.vax_integer, "isc_vax_integer");
-  return loaded.emplace(file, lib.release()).first->second->api;
+  return loaded->emplace(file, lib.release()).first->second->api;
 }
 
 }  // namespace tornavel::db

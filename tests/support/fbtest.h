@@ -33,7 +33,7 @@ class TestDatabase {
 
   // Runs statements in one transaction of a connection of its own and commits.
   void exec(const std::vector<std::string>& statements) const;
-  void exec(const std::string& statement) const { exec(std::vector<std::string>{statement}); }
+  void run(const std::string& statement) const { exec(std::vector<std::string>{statement}); }
   // First column of the first row, as an integer (0 when no row).
   std::int64_t scalar(const std::string& query) const;
   // Each row's columns joined by "|", for compact expectations.

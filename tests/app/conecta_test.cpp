@@ -1,0 +1,101 @@
+// The login against the private test server: what the operator reads for
+// each way it can fail.
+
+#include "app/conecta.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/database.h"
+#include "support/fbtest.h"
+#include "support/recordingbox.h"
+
+namespace tornavel::test {
+namespace {
+
+class ConectaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FbServer::configured()) << "run the suite through scripts/test";
+    testDb_ = std::make_unique<TestDatabase>(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    createCompanySchema(*testDb_);
+  }
+  bool conecta(const std::string& password, const std::string& library = "fbclient.dll") {
+    return app::ConectaBD(LocalDB, TranUPD, "SYSDBA", password, box_, library);
+  }
+
+  std::unique_ptr<TestDatabase> testDb_;
+  db::Database LocalDB{"fMainInv.LocalDB"};
+  db::Transaction TranUPD{LocalDB, "fMainInv.TranUPD"};
+  RecordingBox box_;
+};
+
+TEST_F(ConectaTest, EachFailureIsReportedInItsOwnWords) {
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string password;
+    std::string library;
+    std::function<void(const std::string&)> check;
+  };
+  const std::string missingFile = FbServer::host() + ":" + FbServer::dataDir() + "/no-such-company.fdb";
+  const std::vector<Case> cases = {
+      {"wrong password", testDb_->path(), "wrong", "fbclient.dll",
+       [](const std::string& text) { EXPECT_EQ(text, "El nombre de usuario o la contraseña no son válidos"); }},
+      {"unknown host", "nosuchhost.invalid:/datos/x.fdb", FbServer::password(), "fbclient.dll",
+       [](const std::string& text) {
+         EXPECT_EQ(text.rfind("fMainInv.LocalDB:\r\n", 0), 0u) << text;
+         EXPECT_NE(text.find("nosuchhost.invalid"), std::string::npos) << text;
+       }},
+      {"nothing listening", "127.0.0.1/1:/datos/x.fdb", FbServer::password(), "fbclient.dll",
+       [](const std::string& text) { EXPECT_EQ(text.rfind("fMainInv.LocalDB:\r\n", 0), 0u) << text; }},
+      {"missing database file", missingFile, FbServer::password(), "fbclient.dll",
+       [](const std::string& text) { EXPECT_EQ(text.rfind("Error 335544344\rfMainInv.LocalDB:\r\n", 0), 0u) << text; }},
+      {"empty path", "", FbServer::password(), "fbclient.dll",
+       [](const std::string& text) { EXPECT_EQ(text, "Error 0\rDatabase name is missing."); }},
+      {"no client library", testDb_->path(), FbServer::password(), "libtornavel-no-such-client.so.9",
+       [](const std::string& text) { EXPECT_EQ(text.rfind("System Error.  Code: ", 0), 0u) << text; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    box_.shown.clear();
+    LocalDB.DBName = c.path;
+    EXPECT_FALSE(conecta(c.password, c.library));
+    EXPECT_FALSE(LocalDB.Connected());
+    ASSERT_EQ(box_.shown.size(), 1u);
+    EXPECT_EQ(box_.shown[0].caption, "Error");
+    EXPECT_EQ(box_.shown[0].flags, app::MB_OK | app::MB_ICONERROR);
+    c.check(box_.shown[0].text);
+  }
+}
+
+TEST_F(ConectaTest, TrailingBlanksOfThePasswordAreNotSentLeadingOnesAre) {
+  LocalDB.DBName = testDb_->path();
+  EXPECT_TRUE(conecta(FbServer::password() + "   "));
+  EXPECT_TRUE(box_.shown.empty());
+  EXPECT_FALSE(conecta(" " + FbServer::password()));
+  ASSERT_EQ(box_.shown.size(), 1u);
+  EXPECT_EQ(box_.shown[0].text, "El nombre de usuario o la contraseña no son válidos");
+}
+
+TEST_F(ConectaTest, ReconnectingRollsBackTheOpenTransaction) {
+  LocalDB.DBName = testDb_->path();
+  ASSERT_TRUE(conecta(FbServer::password()));
+  db::Statement q(LocalDB, TranUPD);
+  TranUPD.StartTransaction();
+  q.SQL().Add("insert into almacenes values (1, 'Centro', 'S')");
+  q.ExecQuery();
+  ASSERT_TRUE(conecta(FbServer::password()));
+  EXPECT_FALSE(TranUPD.Active());
+  EXPECT_EQ(testDb_->scalar("SELECT COUNT(*) FROM almacenes"), 0);
+  // A failed reconnection leaves the connection closed.
+  EXPECT_FALSE(conecta("wrong"));
+  EXPECT_FALSE(LocalDB.Connected());
+}
+
+}  // namespace
+}  // namespace tornavel::test

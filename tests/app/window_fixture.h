@@ -1,0 +1,77 @@
+#pragma once
+// The real window, started in a scratch working folder beside a scratch Wine
+// prefix, with a recording message box and a fixed clock.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDate>
+#include <memory>
+#include <string>
+
+#include "app/mainwindow.h"
+#include "settings/winereg.h"
+#include "support/recordingbox.h"
+#include "support/tempdir.h"
+
+namespace tornavel::test {
+
+inline const QDate kToday(2026, 12, 14);
+
+inline std::string xmlCatalogue(const std::string& entries) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ProgramData><LocalMachine><Software><Microsip><Conexiones>\n" +
+         entries + "</Conexiones></Microsip></Software></LocalMachine></ProgramData>\n";
+}
+
+// Members are public: table-driven tests make one harness per case.
+class WindowHarness {
+ public:
+  void writeClientIni(const std::string& conexion, const std::string& empresa) {
+    cwd_.write("SondelCliente.ini",
+               "[sondel_cliente]\r\nconexion=" + conexion + "\r\nempresa=" + empresa + "\r\n");
+  }
+  // A catalogue entry for `conexion` whose company databases lie in `dir`,
+  // on `server` (none for a plain local path).
+  void writeCatalogue(const std::string& conexion, const std::string& server, const std::string& dir) {
+    const std::string serverElement =
+        server.empty() ? std::string() : "<Nombre_del_servidor>" + server + "</Nombre_del_servidor>";
+    prefix_.write("drive_c/ProgramData/Microsip/ProgramData.xml",
+                  xmlCatalogue("<" + conexion + ">" + serverElement + "<Directorio_de_datos>" + dir +
+                               "</Directorio_de_datos></" + conexion + ">\n"));
+  }
+
+  // Creates the window and runs the start-up events up to the first activation.
+  app::TfMainInv& start() {
+    scopedCwd_ = std::make_unique<ScopedCwd>(cwd_.path());
+    platform_ = std::make_unique<settings::WinePlatform>(prefix_.path().string());
+    app::TfMainInv::Seams seams;
+    seams.today = [] { return kToday; };
+    seams.terminate = [this] { ++terminated_; };
+    window_ = std::make_unique<app::TfMainInv>(box_, *platform_, seams);
+    window_->Run();
+    if (window_->primeraVez()) {
+      // Window managers activate a new window; the offscreen platform may not.
+      QApplication::processEvents();
+      if (window_->primeraVez()) window_->FormActivate();
+    }
+    return *window_;
+  }
+
+  void stop() {
+    window_.reset();
+    scopedCwd_.reset();
+  }
+  ~WindowHarness() { stop(); }
+
+  TempDir cwd_;
+  TempDir prefix_;
+  RecordingBox box_;
+  int terminated_ = 0;
+  std::unique_ptr<ScopedCwd> scopedCwd_;
+  std::unique_ptr<settings::WinePlatform> platform_;
+  std::unique_ptr<app::TfMainInv> window_;
+};
+
+class WindowTest : public ::testing::Test, public WindowHarness {};
+
+}  // namespace tornavel::test

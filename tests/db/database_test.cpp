@@ -1,0 +1,278 @@
+#include "db/database.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "support/fbtest.h"
+
+namespace tornavel::db {
+namespace {
+
+using namespace std::chrono;
+using test::FbServer;
+using test::TestDatabase;
+
+TEST(ParameterBlocks, DpbCarriesTheFourLinesByteByByte) {
+  const std::vector<std::string> lines = {"lc_ctype=None", "user_name=SYSDBA", "password=  clave \t ",
+                                          "sql_role_name=USUARIO_MICROSIP"};
+  const std::string expected = std::string("\x01", 1) + "\x30\x04None" + "\x1c\x06SYSDBA" +
+                               "\x1d\x07  clave" + "\x3c\x10USUARIO_MICROSIP";
+  const std::string dpb = buildDpb(lines);
+  EXPECT_EQ(dpb, expected);
+  EXPECT_EQ(dpb.size(), 29u + 6 + 7);
+  // The value goes in the ANSI code page.
+  EXPECT_EQ(buildDpb({"password=año"}), std::string("\x01\x1d\x03" "a\xf1o", 6));
+  EXPECT_THROW(buildDpb({"password=" + std::string(256, 'x')}), Error);
+}
+
+TEST(ParameterBlocks, TpbIsFiveBytes) {
+  EXPECT_EQ(buildTpb({"write", "nowait", "rec_version", "read_committed"}), std::string("\x03\x09\x07\x11\x0f"));
+}
+
+TEST(LayerErrors, OwnTextsCarryCodeZero) {
+  Database db("fMainInv.LocalDB");
+  Transaction tr(db, "fMainInv.TranUPD");
+  struct Case {
+    const char* text;
+    std::function<void()> call;
+  };
+  const std::vector<Case> cases = {
+      {"Database name is missing.", [&] { db.Open(); }},
+      {"fMainInv.LocalDB: Cannot perform operation -- DB is not open.", [&] { tr.StartTransaction(); }},
+      {"fMainInv.TranUPD :Transaction is not active.", [&] { tr.Commit(); }},
+      {"fMainInv.TranUPD :Transaction is not active.", [&] { tr.Rollback(); }},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << "no error for " << c.text;
+    } catch (const DatabaseError& e) {
+      EXPECT_EQ(std::string(e.what()), c.text);
+      EXPECT_EQ(e.IBErrorCode(), 0);
+    }
+  }
+}
+
+TEST(ClientLibrary, MissingLibraryIsASystemError) {
+  Database db;
+  db.DBName = "127.0.0.1:/x.fdb";
+  db.LibraryName = "libtornavel-no-such-client.so.9";
+  try {
+    db.Open();
+    FAIL() << "opened";
+  } catch (const DatabaseError&) {
+    FAIL() << "a missing library is not a database error";
+  } catch (const SystemError& e) {
+    const std::string msg = e.what();
+    EXPECT_EQ(msg.rfind("System Error.  Code: ", 0), 0u) << msg;
+    EXPECT_NE(msg.find(".\r\n"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("libtornavel-no-such-client.so.9"), std::string::npos) << msg;
+  }
+  EXPECT_FALSE(db.Connected());
+}
+
+// A connection to a fresh database on the test server.
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FbServer::configured()) << "run the suite through scripts/test";
+    testDb_ = std::make_unique<TestDatabase>(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+  void connect() {
+    db_.DBName = testDb_->path();
+    db_.DBParams = {"lc_ctype=None", "user_name=SYSDBA", "password=" + FbServer::password()};
+    db_.Open();
+    tr_.StartTransaction();
+  }
+  void run(const std::vector<std::string>& lines) {
+    q_.Close();
+    q_.SQL().Clear();
+    for (const auto& l : lines) q_.SQL().Add(l);
+    q_.ExecQuery();
+  }
+
+  std::unique_ptr<TestDatabase> testDb_;
+  Database db_{"fMainInv.LocalDB"};
+  Transaction tr_{db_, "fMainInv.TranUPD"};
+  Statement q_{db_, tr_, "fMainInv.Query"};
+};
+
+TEST_F(ServerTest, RowsAffectedFollowsTheStatementType) {
+  testDb_->exec({"CREATE TABLE src (id INTEGER, grp INTEGER)", "CREATE TABLE dst (id INTEGER)",
+                 "INSERT INTO src SELECT rdb$relation_id, MOD(rdb$relation_id, 2) FROM rdb$relations"});
+  const std::int64_t n = testDb_->scalar("SELECT COUNT(*) FROM src WHERE grp = 1");
+  ASSERT_GT(n, 1);
+  connect();
+  run({"insert into dst", "select id from src where grp = 7"});
+  EXPECT_EQ(q_.RowsAffected(), 0);
+  run({"insert into dst", "select id from src where grp = 1"});
+  EXPECT_EQ(q_.RowsAffected(), n);
+  run({"update dst set id = id + 1 where id > 0"});
+  EXPECT_EQ(q_.RowsAffected(), n);
+  run({"delete from dst"});
+  EXPECT_EQ(q_.RowsAffected(), n);
+  tr_.Commit();
+}
+
+TEST_F(ServerTest, ColumnsReadAsTheyAreStored) {
+  testDb_->exec({"CREATE TABLE t (n INTEGER, c2 CHAR(2), v VARCHAR(10), u VARCHAR(10) CHARACTER SET UTF8, "
+                 "big BIGINT, txt VARCHAR(10))",
+                 // The test support sends text in the ANSI code page, so the
+                 // UTF-8 bytes go in as a hexadecimal literal.
+                 "INSERT INTO t VALUES (7, 'S', 'año', CAST(x'61C3B16F' AS VARCHAR(10) CHARACTER SET UTF8), "
+                 "1099511627776, 'abc')",
+                 "INSERT INTO t (n) VALUES (NULL)"});
+  connect();
+  run({"select n, c2, v, u, big, txt from t order by n nulls last"});
+  ASSERT_FALSE(q_.Eof());
+  EXPECT_EQ(q_.Fields(0).AsInteger(), 7);
+  EXPECT_EQ(q_.Fields(1).AsString(), "S ");   // CHAR keeps its blank
+  EXPECT_EQ(q_.Fields(2).AsString(), "año");  // NONE: bytes in the ANSI code page
+  EXPECT_EQ(q_.Fields(3).AsString(), "año");  // UTF8 column
+  // Bad input is an error, never a crash or a silent wrong number.
+  EXPECT_THROW(q_.Fields(4).AsInteger(), Error);
+  try {
+    q_.Fields(5).AsInteger();
+    ADD_FAILURE();
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "'abc' is not a valid integer value");
+  }
+  EXPECT_THROW(q_.Fields(6), Error);
+  q_.Next();
+  ASSERT_FALSE(q_.Eof());
+  EXPECT_EQ(q_.Fields(0).AsInteger(), 0);
+  EXPECT_EQ(q_.Fields(1).AsString(), "");
+  q_.Next();
+  EXPECT_TRUE(q_.Eof());
+  tr_.Commit();
+}
+
+TEST_F(ServerTest, DateParameterIsSentAsMidnightOfItsDay) {
+  testDb_->exec({"CREATE TABLE t (d DATE, ts TIMESTAMP)", "INSERT INTO t VALUES ('2026-03-05', '2026-03-05 00:00:00')",
+                 "INSERT INTO t VALUES ('2026-03-06', '2026-03-05 12:00:00')"});
+  connect();
+  run({"select count(*) from t", "where d between :f1 and :f2 and ts = :f3"});
+  ASSERT_EQ(q_.ParamCount(), 3u);
+  const sys_seconds lateEvening = sys_days{2026y / March / 5} + 23h + 59min + 59s;
+  q_.Params(0).AsDate(lateEvening);
+  q_.Params(1).AsDate(lateEvening);
+  q_.Params(2).AsDate(lateEvening);
+  q_.ExecQuery();
+  EXPECT_EQ(q_.Fields(0).AsInteger(), 1);
+  tr_.Commit();
+}
+
+TEST_F(ServerTest, PlaceholdersInsideQuotesAndCommentsAreText) {
+  connect();
+  run({"select ':x' || cast(:a as varchar(5)), /* :y */ 1 -- :z", "from rdb$database"});
+  EXPECT_EQ(q_.ParamCount(), 1u);
+  tr_.Rollback();
+}
+
+TEST_F(ServerTest, LinesCannotChangeWhileAResultSetIsOpen) {
+  connect();
+  run({"select 1 from rdb$database"});
+  ASSERT_TRUE(q_.Open());
+  try {
+    q_.SQL().Add("x");
+    FAIL();
+  } catch (const DatabaseError& e) {
+    EXPECT_EQ(std::string(e.what()), "Can't change sql text because fMainInv.Query dataset open.");
+  }
+  // Commit closes the result set first.
+  tr_.Commit();
+  EXPECT_FALSE(q_.Open());
+  EXPECT_TRUE(q_.Eof());
+}
+
+TEST_F(ServerTest, ServerErrorIsComposedFromTheStatusVector) {
+  connect();
+  try {
+    run({"select * from no_such_table"});
+    FAIL();
+  } catch (const DatabaseError& e) {
+    const std::string msg = e.what();
+    EXPECT_EQ(e.IBErrorCode(), 335544569) << msg;  // isc_dsql_error
+    EXPECT_EQ(e.SQLCode(), -204);
+    EXPECT_EQ(msg.rfind("fMainInv.Query:\r\n", 0), 0u) << msg;
+    // Every line after the path starts upper-case and ends with ".".
+    std::size_t at = msg.find("\r\n") + 2;
+    int lines = 0;
+    while (at < msg.size()) {
+      const std::size_t end = msg.find("\r\n", at);
+      ASSERT_NE(end, std::string::npos) << msg;
+      const std::string line = msg.substr(at, end - at);
+      EXPECT_FALSE(line.empty());
+      EXPECT_EQ(line.back(), '.') << line;
+      EXPECT_FALSE(line[0] >= 'a' && line[0] <= 'z') << line;
+      EXPECT_EQ(line.find("\\n"), std::string::npos) << line;
+      ++lines;
+      at = end + 2;
+    }
+    EXPECT_GE(lines, 3) << msg;
+    EXPECT_NE(msg.find("NO_SUCH_TABLE"), std::string::npos) << msg;
+  }
+  tr_.Rollback();
+}
+
+TEST_F(ServerTest, LockedRowFailsAtOnce) {
+  testDb_->exec({"CREATE TABLE t (id INTEGER)", "INSERT INTO t VALUES (1)"});
+  // Another connection holds the row, uncommitted.
+  Database other("other");
+  Transaction otherTr(other, "otherTr");
+  Statement otherQ(other, otherTr, "otherQ");
+  other.DBName = testDb_->path();
+  other.DBParams = {"user_name=SYSDBA", "password=" + FbServer::password()};
+  other.Open();
+  otherTr.StartTransaction();
+  otherQ.SQL().Add("update t set id = 2");
+  otherQ.ExecQuery();
+
+  connect();
+  try {
+    run({"delete from t"});
+    FAIL();
+  } catch (const DatabaseError& e) {
+    EXPECT_EQ(e.IBErrorCode(), 335544336) << e.what();  // isc_deadlock, under nowait
+    EXPECT_EQ(e.SQLCode(), -913);
+  }
+  tr_.Rollback();
+  otherTr.Rollback();
+}
+
+TEST_F(ServerTest, ClosingTheConnectionRollsBackItsTransaction) {
+  testDb_->run("CREATE TABLE t (id INTEGER)");
+  connect();
+  run({"insert into t values (1)"});
+  db_.Close();
+  EXPECT_FALSE(tr_.Active());
+  EXPECT_FALSE(db_.Connected());
+  EXPECT_EQ(testDb_->scalar("SELECT COUNT(*) FROM t"), 0);
+  // The statement is usable again on the next connection.
+  connect();
+  run({"insert into t values (2)"});
+  tr_.Commit();
+  EXPECT_EQ(testDb_->scalar("SELECT COUNT(*) FROM t"), 1);
+}
+
+TEST_F(ServerTest, DestroyingTheObjectsRollsBackAndDetaches) {
+  testDb_->run("CREATE TABLE t (id INTEGER)");
+  {
+    Database db;
+    Transaction tr(db);
+    Statement q(db, tr);
+    db.DBName = testDb_->path();
+    db.DBParams = {"user_name=SYSDBA", "password=" + FbServer::password()};
+    db.Open();
+    tr.StartTransaction();
+    q.SQL().Add("insert into t values (1)");
+    q.ExecQuery();
+  }
+  EXPECT_EQ(testDb_->scalar("SELECT COUNT(*) FROM t"), 0);
+}
+
+}  // namespace
+}  // namespace tornavel::db
