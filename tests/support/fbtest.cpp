@@ -73,7 +73,8 @@ bool FbServer::configured() { return !host().empty() && !password().empty() && !
 TestDatabase::TestDatabase(const std::string& name) {
   if (!FbServer::configured())
     throw std::runtime_error("the private Firebird server is not running: run the suite through scripts/test");
-  file_ = FbServer::dataDir() + "/" + name + "-" + std::to_string(::getpid()) + ".fdb";
+  company_ = name + "-" + std::to_string(::getpid());
+  file_ = directory() + company_ + ".fdb";
   std::filesystem::remove(file_);
   const AdminApi& api = AdminApi::get();
   const std::string sql = "CREATE DATABASE '" + path() + "' USER 'SYSDBA' PASSWORD '" + FbServer::password() +

@@ -30,6 +30,10 @@ class TestDatabase {
   std::string path() const;
   // Local file name, for the embedded engine.
   std::string file() const { return file_; }
+  // As the connection catalogue records it: the folder with its separator,
+  // and the company, the file's base name.
+  std::string directory() const { return FbServer::dataDir() + "/"; }
+  std::string company() const { return company_; }
 
   // Runs statements in one transaction of a connection of its own and commits.
   void exec(const std::vector<std::string>& statements) const;
@@ -40,6 +44,7 @@ class TestDatabase {
   std::vector<std::string> rows(const std::string& query) const;
 
  private:
+  std::string company_;
   std::string file_;
 };
 

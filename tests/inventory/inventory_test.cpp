@@ -1,0 +1,318 @@
+// The lists and the two queue operations, driven through the real window
+// against a company database on the private test server.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/lookupcombo.h"
+#include "app/window_fixture.h"
+#include "inventory/queue.h"
+#include "support/fbtest.h"
+
+namespace tornavel::test {
+namespace {
+
+const unsigned kAviso = app::MB_OK | app::MB_ICONINFORMATION;
+const unsigned kError = app::MB_OK | app::MB_ICONERROR;
+
+std::vector<std::string> items(const QComboBox* combo) {
+  std::vector<std::string> out;
+  for (int i = 0; i < combo->count(); ++i) out.push_back(combo->itemText(i).toStdString());
+  return out;
+}
+
+class InventoryTest : public ::testing::Test, public WindowHarness {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FbServer::configured()) << "run the suite through scripts/test";
+    db_ = std::make_unique<TestDatabase>(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    createCompanySchema(*db_);
+  }
+
+  // Starts the window on the test company and connects with the right password.
+  app::TfMainInv& connected() {
+    writeClientIni("EMPRESAS", db_->company());
+    writeCatalogue("EMPRESAS", FbServer::host(), db_->directory());
+    app::TfMainInv& w = start();
+    EXPECT_TRUE(box_.shown.empty());
+    conectar(FbServer::password());
+    return w;
+  }
+  void conectar(const std::string& password) {
+    window_->vPass->setText(QString::fromStdString(password));
+    QTest::mouseClick(window_->bConecta, Qt::LeftButton);
+  }
+  void setRange(QDate from, QDate to) {
+    window_->vFecha1->setDate(from);
+    window_->vFecha2->setDate(to);
+  }
+  // Presses a button and returns the boxes that press showed.
+  std::vector<ShownBox> press(QPushButton* button) {
+    box_.shown.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    return box_.shown;
+  }
+  std::vector<std::string> queue() const {
+    return db_->rows("SELECT tabla_id, id, d_tipo FROM exp_sync_id ORDER BY tabla_id, id");
+  }
+
+  std::unique_ptr<TestDatabase> db_;
+};
+
+TEST_F(InventoryTest, LoadingFillsBothListsAndPreselectsTheDefaultWarehouse) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> rows;
+    std::string expectedValue;
+  };
+  const std::vector<Case> cases = {
+      {"no default", {"(1, 'Centro', 'N')", "(2, 'Norte', NULL)"}, "-1"},
+      {"one default", {"(1, 'Centro', 'N')", "(2, 'Norte', 'S')", "(3, 'Sur', NULL)"}, "2"},
+      {"the last default read wins", {"(1, 'Centro', 'S')", "(2, 'Norte', 'N')", "(3, 'Sur', 'S')"}, "3"},
+      {"only exactly S marks it", {"(1, 'Centro', 's')", "(2, 'Norte', ' ')"}, "-1"},
+      {"ids of 0 and below never preselect", {"(0, 'Cero', 'S')"}, "-1"},
+      {"a negative default", {"(-4, 'Menos', 'S')"}, "-1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db_->run("DELETE FROM almacenes");
+    for (const std::string& row : c.rows) db_->run("INSERT INTO almacenes VALUES " + row);
+    stop();
+    box_.shown.clear();
+    app::TfMainInv& w = connected();
+    EXPECT_TRUE(box_.shown.empty()) << box_.shown.front();
+    EXPECT_EQ(w.vAlm->value(), c.expectedValue);
+    EXPECT_EQ(static_cast<std::size_t>(w.vAlm->count()), c.rows.size() + 1);
+    EXPECT_EQ(w.vAlm->itemText(0), "< Todos >");
+    EXPECT_FALSE(w.bConecta->isEnabled());
+    EXPECT_TRUE(w.bEnviar->isEnabled());
+    EXPECT_TRUE(w.bNoEnviar->isEnabled());
+    EXPECT_TRUE(w.TranUPD.Active());
+  }
+}
+
+TEST_F(InventoryTest, ConceptsShowTheirNatureAndAreListedEntriesFirst) {
+  const std::string name50 = std::string(45, 'N') + "12345";
+  db_->exec({"INSERT INTO conceptos_in VALUES (1, 'S', 'Venta')",
+             "INSERT INTO conceptos_in VALUES (2, 'E', 'Compra')",
+             "INSERT INTO conceptos_in VALUES (3, 'E', 'Ajuste')",
+             "INSERT INTO conceptos_in VALUES (4, 'e', 'Minúscula')",
+             "INSERT INTO conceptos_in VALUES (5, 'S', '" + name50 + "XYZ')"});
+  app::TfMainInv& w = connected();
+  EXPECT_EQ(items(w.vConInv), (std::vector<std::string>{"< Todos >", "Entrada - Ajuste", "Entrada - Compra",
+                                                        "Salida  - " + std::string(45, 'N'), "Salida  - Venta",
+                                                        ""}));
+  ASSERT_EQ(w.mConceptos.records().size(), 5u);
+  EXPECT_EQ(w.mConceptos.records()[2].Nombre, name50);  // cut at 50 characters
+  // A concept with an empty display text still sets its id.
+  w.vConInv->setCurrentIndex(5);
+  EXPECT_EQ(w.vConInv->value(), "4");
+  EXPECT_EQ(w.vConInv->font().family(), "Courier New");
+}
+
+TEST_F(InventoryTest, ConnectingAgainReloadsWithoutDuplicates) {
+  db_->exec({"INSERT INTO almacenes VALUES (1, 'Centro', 'N')", "INSERT INTO almacenes VALUES (7, 'Norte', 'S')",
+             "INSERT INTO conceptos_in VALUES (1, 'E', 'Compra')"});
+  app::TfMainInv& w = connected();
+  w.vAlm->setCurrentIndex(0);
+  ASSERT_EQ(w.vAlm->value(), "-1");
+  // Editing the password enables "Conectar" again.
+  QTest::keyClick(w.vPass, Qt::Key_Space);
+  EXPECT_TRUE(w.bConecta->isEnabled());
+  w.vPass->setText(QString::fromStdString(FbServer::password()));
+  QTest::mouseClick(w.bConecta, Qt::LeftButton);
+  EXPECT_TRUE(box_.shown.empty());
+  EXPECT_EQ(items(w.vAlm), (std::vector<std::string>{"< Todos >", "Centro", "Norte"}));
+  EXPECT_EQ(items(w.vConInv), (std::vector<std::string>{"< Todos >", "Entrada - Compra"}));
+  EXPECT_EQ(w.vAlm->value(), "7");
+}
+
+TEST_F(InventoryTest, WrongPasswordLeavesTheListsAsTheyWere) {
+  db_->run("INSERT INTO almacenes VALUES (1, 'Centro', 'S')");
+  app::TfMainInv& w = connected();
+  conectar("wrong");
+  ASSERT_EQ(box_.shown.size(), 1u);
+  EXPECT_EQ(box_.shown[0], (ShownBox{"El nombre de usuario o la contraseña no son válidos", "Error", kError}));
+  EXPECT_TRUE(w.bConecta->isEnabled());
+  EXPECT_EQ(items(w.vAlm), (std::vector<std::string>{"< Todos >", "Centro"}));
+  EXPECT_EQ(w.vAlm->value(), "1");
+}
+
+TEST_F(InventoryTest, FailureWhileReadingConceptsKeepsWhatWasRead) {
+  // A concept id beyond 32 bits cannot be read as an integer.
+  db_->exec({"INSERT INTO almacenes VALUES (5, 'Centro', 'S')", "DROP TABLE conceptos_in",
+             "CREATE TABLE conceptos_in (concepto_in_id BIGINT, naturaleza CHAR(1), nombre VARCHAR(50))",
+             "INSERT INTO conceptos_in VALUES (1, 'E', 'A')", "INSERT INTO conceptos_in VALUES (2, 'E', 'B')",
+             "INSERT INTO conceptos_in VALUES (9999999999, 'S', 'C')"});
+  app::TfMainInv& w = connected();
+  ASSERT_EQ(box_.shown.size(), 1u);
+  EXPECT_EQ(box_.shown[0].caption, "Tornavel");
+  EXPECT_EQ(box_.shown[0].flags, kError);
+  EXPECT_EQ(items(w.vAlm), (std::vector<std::string>{"< Todos >", "Centro"}));
+  EXPECT_EQ(w.vAlm->value(), "5");
+  EXPECT_EQ(items(w.vConInv), (std::vector<std::string>{"< Todos >", "Entrada - A", "Entrada - B"}));
+  EXPECT_FALSE(w.bConecta->isEnabled());
+  EXPECT_FALSE(w.bEnviar->isEnabled());
+  EXPECT_FALSE(w.bNoEnviar->isEnabled());
+}
+
+// Documents over two warehouses and two concepts.
+class QueueTest : public InventoryTest {
+ protected:
+  void SetUp() override {
+    InventoryTest::SetUp();
+    db_->exec({"INSERT INTO almacenes VALUES (1, 'Centro', 'N')", "INSERT INTO almacenes VALUES (2, 'Norte', 'N')",
+               "INSERT INTO conceptos_in VALUES (10, 'E', 'Compra')",
+               "INSERT INTO conceptos_in VALUES (20, 'S', 'Venta')",
+               "INSERT INTO doctos_in VALUES (101, '2026-03-01', 10, 1)",
+               "INSERT INTO doctos_in VALUES (102, '2026-03-01', 20, 1)",
+               "INSERT INTO doctos_in VALUES (103, '2026-03-15', 10, 2)",
+               "INSERT INTO doctos_in VALUES (104, '2026-03-31', 20, 2)",
+               "INSERT INTO doctos_in VALUES (105, '2026-04-01', 10, 1)",
+               "INSERT INTO doctos_in VALUES (106, '2026-02-28', 10, 1)",
+               // Sondel's own rows for other tables stay untouched.
+               "INSERT INTO exp_sync_id VALUES (77, 101, 'U')"});
+  }
+  void choose(app::LookupCombo* combo, const std::string& value) {
+    combo->setValue(value);
+    ASSERT_EQ(combo->value(), value);
+  }
+};
+
+TEST_F(QueueTest, EnviarQueuesTheDocumentsOfTheRangeAndFilters) {
+  struct Case {
+    const char* what;
+    QDate from, to;
+    std::string concepto, almacen;
+    std::vector<int> ids;
+  };
+  const QDate march1(2026, 3, 1), march31(2026, 3, 31);
+  const std::vector<Case> cases = {
+      {"no filter, both ends included", march1, march31, "-1", "-1", {101, 102, 103, 104}},
+      {"a concept only", march1, march31, "10", "-1", {101, 103}},
+      {"a warehouse only", march1, march31, "-1", "2", {103, 104}},
+      {"both", march1, march31, "20", "2", {104}},
+      {"one day", QDate(2026, 4, 1), QDate(2026, 4, 1), "-1", "-1", {105}},
+      {"from after to", march31, march1, "-1", "-1", {}},
+  };
+  app::TfMainInv& w = connected();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db_->run("DELETE FROM exp_sync_id WHERE tabla_id = 1012");
+    setRange(c.from, c.to);
+    choose(w.vConInv, c.concepto);
+    choose(w.vAlm, c.almacen);
+    const std::string message = c.ids.size() == 1 ? "Se enviará un documento"
+                                                  : "Se enviarán " + std::to_string(c.ids.size()) + " documentos";
+    EXPECT_EQ(press(w.bEnviar), (std::vector<ShownBox>{{message, "Aviso", kAviso}}));
+    std::vector<std::string> expected{"77|101|U"};
+    for (int id : c.ids) expected.push_back("1012|" + std::to_string(id) + "|U");
+    EXPECT_EQ(queue(), expected);
+    EXPECT_FALSE(w.TranUPD.Active());
+  }
+}
+
+TEST_F(QueueTest, NoEnviarRemovesOnlyQueuedInventoryDocuments) {
+  db_->exec({"INSERT INTO exp_sync_id VALUES (1012, 9001, 'U')", "INSERT INTO exp_sync_id VALUES (1012, 9002, 'X')"});
+  app::TfMainInv& w = connected();
+  EXPECT_EQ(press(w.bNoEnviar), (std::vector<ShownBox>{{"Ya NO se enviarán 2 documentos", "Aviso", kAviso}}));
+  EXPECT_EQ(queue(), (std::vector<std::string>{"77|101|U"}));
+  EXPECT_EQ(press(w.bNoEnviar), (std::vector<ShownBox>{{"Ya NO se enviarán 0 documentos", "Aviso", kAviso}}));
+  db_->run("INSERT INTO exp_sync_id VALUES (1012, 9003, 'U')");
+  EXPECT_EQ(press(w.bNoEnviar), (std::vector<ShownBox>{{"Ya no se enviará un documento", "Aviso", kAviso}}));
+}
+
+TEST_F(QueueTest, PressingEnviarTwiceQueuesTheDocumentsAgain) {
+  app::TfMainInv& w = connected();
+  setRange(QDate(2026, 3, 15), QDate(2026, 3, 15));
+  press(w.bEnviar);
+  EXPECT_EQ(press(w.bEnviar), (std::vector<ShownBox>{{"Se enviará un documento", "Aviso", kAviso}}));
+  EXPECT_EQ(queue(), (std::vector<std::string>{"77|101|U", "1012|103|U", "1012|103|U"}));
+}
+
+TEST_F(QueueTest, ChangeIsCommittedOnlyAfterTheCountIsRead) {
+  app::TfMainInv& w = connected();
+  setRange(QDate(2026, 3, 1), QDate(2026, 3, 31));
+  std::int64_t seenWhileUp = -1;
+  box_.whileUp = [&](const ShownBox&) { seenWhileUp = db_->scalar("SELECT COUNT(*) FROM exp_sync_id"); };
+  press(w.bEnviar);
+  EXPECT_EQ(seenWhileUp, 1);  // only Sondel's own row
+  EXPECT_EQ(db_->scalar("SELECT COUNT(*) FROM exp_sync_id"), 5);
+  press(w.bNoEnviar);
+  EXPECT_EQ(seenWhileUp, 5);
+  EXPECT_EQ(db_->scalar("SELECT COUNT(*) FROM exp_sync_id"), 1);
+}
+
+TEST_F(QueueTest, FailureRollsBackEverythingOfThePress) {
+  // The queue refuses one document after others of the same statement went in.
+  db_->exec({"CREATE EXCEPTION no_se_envia 'Documento bloqueado'",
+             "CREATE TRIGGER exp_sync_id_bi FOR exp_sync_id BEFORE INSERT AS BEGIN "
+             "IF (NEW.id = 104) THEN EXCEPTION no_se_envia; END"});
+  app::TfMainInv& w = connected();
+  setRange(QDate(2026, 3, 1), QDate(2026, 3, 31));
+  const std::vector<ShownBox> boxes = press(w.bEnviar);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Error");
+  EXPECT_EQ(boxes[0].flags, kError);
+  EXPECT_EQ(boxes[0].text.rfind("fMainInv.Query:\r\n", 0), 0u) << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find("Documento bloqueado"), std::string::npos) << boxes[0].text;
+  EXPECT_EQ(queue(), (std::vector<std::string>{"77|101|U"}));
+  EXPECT_FALSE(w.TranUPD.Active());
+  EXPECT_TRUE(w.bEnviar->isEnabled());
+  // The next press works in a fresh transaction.
+  setRange(QDate(2026, 3, 1), QDate(2026, 3, 1));
+  EXPECT_EQ(press(w.bEnviar), (std::vector<ShownBox>{{"Se enviarán 2 documentos", "Aviso", kAviso}}));
+}
+
+TEST_F(QueueTest, RowHeldByAnotherTransactionFailsAtOnce) {
+  db_->run("INSERT INTO exp_sync_id VALUES (1012, 5000, 'U')");
+  app::TfMainInv& w = connected();
+  db::Database other("other");
+  db::Transaction otherTr(other, "otherTr");
+  db::Statement otherQ(other, otherTr, "otherQ");
+  other.DBName = db_->path();
+  other.DBParams = {"user_name=SYSDBA", "password=" + FbServer::password()};
+  other.Open();
+  otherTr.StartTransaction();
+  otherQ.SQL().Add("update exp_sync_id set d_tipo = 'X' where id = 5000");
+  otherQ.ExecQuery();
+
+  const std::vector<ShownBox> boxes = press(w.bNoEnviar);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Error");
+  otherTr.Rollback();
+  EXPECT_EQ(queue(), (std::vector<std::string>{"77|101|U", "1012|5000|U"}));
+}
+
+TEST_F(QueueTest, WithTheConnectionClosedTheRollbackErrorGoesToTheDefaultHandler) {
+  app::TfMainInv& w = connected();
+  conectar("wrong");  // the failed reconnection leaves the connection closed
+  ASSERT_FALSE(w.LocalDB.Connected());
+  const std::vector<ShownBox> boxes = press(w.bEnviar);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], (ShownBox{"fMainInv.TranUPD :Transaction is not active.", "Tornavel", kError}));
+}
+
+TEST(QueueStatement, FiltersReachTheTextOnlyAsNumbers) {
+  EXPECT_EQ(inventory::enviarLines("-1", "-1"),
+            (std::vector<std::string>{"insert into exp_sync_id", "(tabla_id,id,d_tipo)",
+                                      "select 1012,d.docto_in_id,'U'", "from doctos_in d",
+                                      "where d.fecha between :f1 and :f2", "order by d.docto_in_id"}));
+  const auto both = inventory::enviarLines("12", "-7");
+  EXPECT_EQ(both[5], "  and d.concepto_in_id=12");
+  EXPECT_EQ(both[6], "  and almacen_id=-7");
+  for (const char* bad : {"1 or 1=1", "", "12a", " 12", "99999999999"})
+    EXPECT_THROW(inventory::enviarLines(bad, "-1"), db::Error) << bad;
+}
+
+}  // namespace
+}  // namespace tornavel::test
