@@ -18,6 +18,10 @@
 #include "settings/catalogue.h"
 #include "settings/sondel.h"
 
+// The logo lives in this library's resources, which a static library must
+// register itself.
+static void initResources() { Q_INIT_RESOURCE(tornavel); }
+
 namespace tornavel::app {
 namespace {
 
@@ -95,6 +99,7 @@ TfMainInv::TfMainInv(MessageBox& box, const settings::Platform& platform, Seams 
       box_(box),
       platform_(platform),
       seams_(std::move(seams)) {
+  initResources();
   setObjectName(QStringLiteral("fMainInv"));
   setWindowTitle(QStringLiteral("Tornavel 1.22"));
   setFixedSize(439, 348);
@@ -150,6 +155,8 @@ TfMainInv::TfMainInv(MessageBox& box, const settings::Platform& platform, Seams 
     QPalette p = Label7->palette();
     p.setColor(QPalette::WindowText, p.color(QPalette::Highlight));
     Label7->setPalette(p);
+    // The window paints in button colours, which its children would follow.
+    Label7->setForegroundRole(QPalette::WindowText);
   }
   Label7->move(77, 181);
   Label7->adjustSize();

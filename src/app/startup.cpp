@@ -21,9 +21,10 @@ namespace tornavel::app {
 
 void registerDesignFonts() {
   if (QFontDatabase::families().contains(QStringLiteral("Tahoma"))) return;
-  for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"}) {
-    if (QFileInfo::exists(QString::fromLatin1(file))) QFontDatabase::addApplicationFont(QString::fromLatin1(file));
-  }
+  // Only the regular face: Wine's bold Tahoma renders as regular glyphs here,
+  // while the regular face emboldened by the font engine reads as bold.
+  const QString file = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
+  if (QFileInfo::exists(file)) QFontDatabase::addApplicationFont(file);
 }
 
 namespace {
