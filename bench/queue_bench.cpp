@@ -23,9 +23,10 @@ std::unique_ptr<TestDatabase> company(int documents) {
   auto db = std::make_unique<TestDatabase>("queue_bench_" + std::to_string(documents));
   tornavel::test::createCompanySchema(*db);
   db->exec({"CREATE INDEX doctos_in_fecha ON doctos_in (fecha)",
-            "EXECUTE BLOCK AS DECLARE i INTEGER = 1; BEGIN WHILE (i <= " + std::to_string(documents) +
-                ") DO BEGIN INSERT INTO doctos_in VALUES (:i, DATEADD(MOD(:i, 365) DAY TO DATE '2026-01-01'), "
-                "MOD(:i, 9), MOD(:i, 4)); i = i + 1; END END"});
+            // Numbers 1..n from a cross join of a system table.
+            "INSERT INTO doctos_in SELECT n, DATEADD(MOD(n, 365) DAY TO DATE '2026-01-01'), MOD(n, 9), MOD(n, 4) "
+            "FROM (SELECT ROW_NUMBER() OVER () AS n FROM rdb$types a CROSS JOIN rdb$types b ROWS " +
+                std::to_string(documents) + ")"});
   return db;
 }
 

@@ -111,6 +111,20 @@ TEST_F(WindowTest, StartUpFailuresShowTheirBoxAndEndTheProgram) {
   }
 }
 
+TEST_F(WindowTest, BrokenRegistryFileReachesTheDefaultErrorHandler) {
+  writeClientIni("EMPRESAS", "PRUEBA");
+  prefix_.write("system.reg", "WINE REGISTRY Version 2\n#arch=win64\n\n[Software\\\\Wow6432Node\n");
+  app::TfMainInv& w = start();
+  ASSERT_EQ(box_.shown.size(), 2u);
+  EXPECT_EQ(box_.shown[0].caption, "Tornavel");
+  EXPECT_EQ(box_.shown[0].flags, app::MB_OK | app::MB_ICONERROR);
+  EXPECT_NE(box_.shown[0].text.find("system.reg: line 4"), std::string::npos) << box_.shown[0];
+  EXPECT_EQ(box_.shown[1], errorBox("No fue posible definir la conexión a la base de datos"));
+  EXPECT_EQ(terminated_, 1);
+  // The show step stopped at the error: the focus was not moved.
+  EXPECT_NE(QApplication::focusWidget(), w.vPass);
+}
+
 TEST_F(WindowTest, SettingsFileIsFoundWhateverTheLetterCaseButNotAsAFolder) {
   cwd_.mkdir("SondelCliente.ini");
   cwd_.write("sondelservidor.INI", "[SERVIDOR_SONDEL]\nConexion = \"EMPRESAS\"\nEMPRESA=PRUEBA\n");
