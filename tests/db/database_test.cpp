@@ -221,15 +221,8 @@ TEST_F(ServerTest, ServerErrorIsComposedFromTheStatusVector) {
 TEST_F(ServerTest, LockedRowFailsAtOnce) {
   testDb_->exec({"CREATE TABLE t (id INTEGER)", "INSERT INTO t VALUES (1)"});
   // Another connection holds the row, uncommitted.
-  Database other("other");
-  Transaction otherTr(other, "otherTr");
-  Statement otherQ(other, otherTr, "otherQ");
-  other.DBName = testDb_->path();
-  other.DBParams = {"user_name=SYSDBA", "password=" + FbServer::password()};
-  other.Open();
-  otherTr.StartTransaction();
-  otherQ.SQL().Add("update t set id = 2");
-  otherQ.ExecQuery();
+  test::Session other(testDb_->path());
+  other.run("update t set id = 2");
 
   connect();
   try {
@@ -240,7 +233,7 @@ TEST_F(ServerTest, LockedRowFailsAtOnce) {
     EXPECT_EQ(e.SQLCode(), -913);
   }
   tr_.Rollback();
-  otherTr.Rollback();
+  other.tr.Rollback();
 }
 
 TEST_F(ServerTest, ClosingTheConnectionRollsBackItsTransaction) {
@@ -261,15 +254,8 @@ TEST_F(ServerTest, ClosingTheConnectionRollsBackItsTransaction) {
 TEST_F(ServerTest, DestroyingTheObjectsRollsBackAndDetaches) {
   testDb_->run("CREATE TABLE t (id INTEGER)");
   {
-    Database db;
-    Transaction tr(db);
-    Statement q(db, tr);
-    db.DBName = testDb_->path();
-    db.DBParams = {"user_name=SYSDBA", "password=" + FbServer::password()};
-    db.Open();
-    tr.StartTransaction();
-    q.SQL().Add("insert into t values (1)");
-    q.ExecQuery();
+    test::Session s(testDb_->path());
+    s.run("insert into t values (1)");
   }
   EXPECT_EQ(testDb_->scalar("SELECT COUNT(*) FROM t"), 0);
 }

@@ -276,20 +276,13 @@ TEST_F(QueueTest, FailureRollsBackEverythingOfThePress) {
 TEST_F(QueueTest, RowHeldByAnotherTransactionFailsAtOnce) {
   db_->run("INSERT INTO exp_sync_id VALUES (1012, 5000, 'U')");
   app::TfMainInv& w = connected();
-  db::Database other("other");
-  db::Transaction otherTr(other, "otherTr");
-  db::Statement otherQ(other, otherTr, "otherQ");
-  other.DBName = db_->path();
-  other.DBParams = {"user_name=SYSDBA", "password=" + FbServer::password()};
-  other.Open();
-  otherTr.StartTransaction();
-  otherQ.SQL().Add("update exp_sync_id set d_tipo = 'X' where id = 5000");
-  otherQ.ExecQuery();
+  Session other(db_->path());
+  other.run("update exp_sync_id set d_tipo = 'X' where id = 5000");
 
   const std::vector<ShownBox> boxes = press(w.bNoEnviar);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Error");
-  otherTr.Rollback();
+  other.tr.Rollback();
   EXPECT_EQ(queue(), (std::vector<std::string>{"77|101|U", "1012|5000|U"}));
 }
 

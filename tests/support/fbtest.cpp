@@ -100,25 +100,19 @@ TestDatabase::~TestDatabase() {
 
 std::string TestDatabase::path() const { return FbServer::host() + ":" + file_; }
 
-namespace {
-struct Session {
-  db::Database db{"test.db"};
-  db::Transaction tr{db, "test.tr"};
-  db::Statement q{db, tr, "test.q"};
-  explicit Session(const std::string& path) {
-    db.DBName = path;
-    db.DBParams = {"lc_ctype=None", "user_name=SYSDBA", "password=" + FbServer::password()};
-    db.Open();
-    tr.StartTransaction();
-  }
-  void run(const std::string& sql) {
-    q.Close();
-    q.SQL().Clear();
-    q.SQL().Add(sql);
-    q.ExecQuery();
-  }
-};
-}  // namespace
+Session::Session(const std::string& path) {
+  db.DBName = path;
+  db.DBParams = {"lc_ctype=None", "user_name=SYSDBA", "password=" + FbServer::password()};
+  db.Open();
+  tr.StartTransaction();
+}
+
+void Session::run(const std::string& sql) {
+  q.Close();
+  q.SQL().Clear();
+  q.SQL().Add(sql);
+  q.ExecQuery();
+}
 
 void TestDatabase::exec(const std::vector<std::string>& statements) const {
   Session s(path());

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "db/database.h"
+
 namespace tornavel::test {
 
 struct FbServer {
@@ -46,6 +48,17 @@ class TestDatabase {
  private:
   std::string company_;
   std::string file_;
+};
+
+// A connection of its own, as SYSDBA, with a transaction started: another
+// user of the database, or the suite's own hands.
+struct Session {
+  db::Database db{"test.db"};
+  db::Transaction tr{db, "test.tr"};
+  db::Statement q{db, tr, "test.q"};
+  explicit Session(const std::string& path);
+  // Replaces the statement's text with `sql` and executes it.
+  void run(const std::string& sql);
 };
 
 // The tables the program reads and writes, in the minimal form it relies
