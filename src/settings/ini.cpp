@@ -1,14 +1,12 @@
 #include "settings/ini.h"
 
-#include <iconv.h>
-
-#include <array>
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <system_error>
+
+#include "settings/codepage.h"
 
 // The reader works the way Windows does: the whole file is decoded to UTF-16
 // first (by its BOM, else as the ANSI code page, Windows-1252 here), then
@@ -124,40 +122,7 @@ std::string encodeUtf8(std::u16string_view in) {
   return out;
 }
 
-// Windows-1252 byte -> UTF-16 unit, built once with iconv. Bytes iconv will
-// not convert (0x81, 0x8D, 0x8F, 0x90, 0x9D) keep their own number, as
-// Windows maps them to the C1 controls U+0081 and so on.
-const std::array<char16_t, 256>& cp1252Table() {
-  static const std::array<char16_t, 256> table = [] {
-    std::array<char16_t, 256> t{};
-    for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<char16_t>(i);
-    iconv_t cd = iconv_open("UTF-8", "WINDOWS-1252");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return t;
-    for (unsigned b = 0x80; b <= 0xFF; ++b) {
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);  // reset the state
-      char in[1] = {static_cast<char>(b)};
-      char out[8] = {};
-      char* inPtr = in;
-      char* outPtr = out;
-      std::size_t inLeft = 1, outLeft = sizeof out;
-      if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0)
-        continue;
-      const std::u16string unit = decodeUtf8(std::string_view(out, sizeof out - outLeft));
-      if (unit.size() == 1 && unit[0] != kReplacement) t[b] = unit[0];
-    }
-    iconv_close(cd);
-    return t;
-  }();
-  return table;
-}
-
-std::u16string decodeCp1252(std::string_view in) {
-  const auto& table = cp1252Table();
-  std::u16string out;
-  out.resize(in.size());
-  for (std::size_t i = 0; i < in.size(); ++i) out[i] = table[static_cast<unsigned char>(in[i])];
-  return out;
-}
+std::u16string decodeCp1252(std::string_view in) { return decodeUtf8(ansiToUtf8(in)); }
 
 std::u16string decodeUtf16le(std::string_view in) {
   std::u16string out;
