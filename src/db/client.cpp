@@ -70,7 +70,12 @@ void resolve(Library& lib, Fn& slot, const char* name, bool required = true) {
   ::dlerror();
   slot = reinterpret_cast<Fn>(::dlsym(lib.handle, name));
 #endif
-  if (!slot && required) failLoad();
+  if (!slot && required) {
+#ifndef _WIN32
+    errno = ENOSYS;  // dlsym leaves errno alone; say which kind of failure it was
+#endif
+    failLoad();
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "db/database.h"
 #include "support/fbtest.h"
 #include "support/recordingbox.h"
+#include "support/tempdir.h"
 
 namespace tornavel::test {
 namespace {
@@ -95,6 +96,24 @@ TEST_F(ConectaTest, ReconnectingRollsBackTheOpenTransaction) {
   // A failed reconnection leaves the connection closed.
   EXPECT_FALSE(conecta("wrong"));
   EXPECT_FALSE(LocalDB.Connected());
+}
+
+TEST(ConectaLocal, PlainLocalPathOpensThroughTheEmbeddedEngine) {
+  TempDir dir;
+  const std::string file = (dir.path() / "LOCAL.fdb").string();
+  createLocalDatabase(file);
+  db::Database LocalDB("fMainInv.LocalDB");
+  db::Transaction TranUPD(LocalDB, "fMainInv.TranUPD");
+  db::Statement Query(LocalDB, TranUPD, "fMainInv.Query");
+  RecordingBox box;
+  LocalDB.DBName = file;
+  // The embedded engine checks no password.
+  ASSERT_TRUE(app::ConectaBD(LocalDB, TranUPD, "SYSDBA", "cualquiera", box)) << box.shown.front();
+  TranUPD.StartTransaction();
+  Query.SQL().Add("select count(*) from rdb$database");
+  Query.ExecQuery();
+  EXPECT_EQ(Query.Fields(0).AsInteger(), 1);
+  TranUPD.Commit();
 }
 
 }  // namespace

@@ -98,6 +98,17 @@ TestDatabase::~TestDatabase() {
   std::filesystem::remove(file_, ec);
 }
 
+void createLocalDatabase(const std::string& file) {
+  const AdminApi& api = AdminApi::get();
+  const std::string sql = "CREATE DATABASE '" + file + "' USER 'SYSDBA' DEFAULT CHARACTER SET NONE";
+  ISC_STATUS_ARRAY st = {};
+  isc_db_handle db = 0;
+  isc_tr_handle tr = 0;
+  if (api.execute_immediate(st, &db, &tr, 0, sql.c_str(), 3, nullptr))
+    throw std::runtime_error("cannot create " + file + ": " + api.text(st));
+  api.detach(st, &db);
+}
+
 std::string TestDatabase::path() const { return FbServer::host() + ":" + file_; }
 
 Session::Session(const std::string& path) {

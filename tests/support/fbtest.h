@@ -50,6 +50,10 @@ class TestDatabase {
   std::string file_;
 };
 
+// Creates a database file through the embedded engine (a plain local path,
+// no server), as the demo company is made.
+void createLocalDatabase(const std::string& file);
+
 // A connection of its own, as SYSDBA, with a transaction started: another
 // user of the database, or the suite's own hands.
 struct Session {
