@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,8 @@ TEST_F(WindowTest, SuccessfulStartWaitsForThePassword) {
   EXPECT_TRUE(w.lbEmpresa->font().bold());
   EXPECT_EQ(w.vFecha1->date(), kToday);
   EXPECT_EQ(w.vFecha2->date(), kToday);
+  EXPECT_TRUE(w.vFecha1->calendarPopup());
+  EXPECT_EQ(w.vFecha1->calendarWidget()->locale().language(), QLocale::Spanish);
   EXPECT_TRUE(w.vPass->text().isEmpty());
   EXPECT_EQ(QApplication::focusWidget(), w.vPass);
   EXPECT_FALSE(w.bConecta->isEnabled());
