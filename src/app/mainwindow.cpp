@@ -35,13 +35,14 @@ std::chrono::year_month_day ymd(const QDate& d) {
   return std::chrono::year{d.year()} / static_cast<unsigned>(d.month()) / static_cast<unsigned>(d.day());
 }
 
-// Caption labels stand right-aligned against their boxes, ending at x = 72.
-QLabel* captionLabel(QWidget* parent, const char* name, const char* text, int right, int top) {
+// Caption labels stand right-aligned against their boxes: the ones of the
+// left column end at x = 72, "Hasta" at x = 220, left of the second picker.
+QLabel* captionLabel(QWidget* parent, const char* name, const char* text, int right, int top, int left = 0) {
   auto* l = new QLabel(QString::fromUtf8(text), parent);
   l->setObjectName(QString::fromLatin1(name));
   l->setTextFormat(Qt::PlainText);
   l->setAlignment(Qt::AlignRight | Qt::AlignTop);
-  l->setGeometry(0, top, right, 13);
+  l->setGeometry(left, top, right - left, 13);
   return l;
 }
 
@@ -163,8 +164,7 @@ TfMainInv::TfMainInv(MessageBox& box, const settings::Platform& platform, Seams 
 
   Label5 = captionLabel(this, "Label5", "Desde:", 72, 204);
   vFecha1 = datePicker(this, "vFecha1", 77, 200);
-  Label6 = captionLabel(this, "Label6", "Hasta", 220, 204);
-  Label6->setGeometry(185, 204, 35, 13);  // between the two pickers, not over the first
+  Label6 = captionLabel(this, "Label6", "Hasta", 220, 204, 185);  // clear of the first picker
   vFecha2 = datePicker(this, "vFecha2", 228, 200);
   Label8 = captionLabel(this, "Label8", "Concepto:", 72, 231);
   vConInv = lookupCombo(this, "vConInv", 77, 227);
@@ -177,12 +177,6 @@ TfMainInv::TfMainInv(MessageBox& box, const settings::Platform& platform, Seams 
 
   QWidget* order[] = {vUsuario, vPass, bConecta, vFecha1, vFecha2, vConInv, vAlm, bEnviar, bNoEnviar};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
-  for (QWidget* w : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3),
-                     static_cast<QWidget*>(Label4), static_cast<QWidget*>(Label5), static_cast<QWidget*>(Label6),
-                     static_cast<QWidget*>(Label7), static_cast<QWidget*>(Label8), static_cast<QWidget*>(Label9),
-                     static_cast<QWidget*>(lbConexion), static_cast<QWidget*>(lbEmpresa),
-                     static_cast<QWidget*>(Image1)})
-    w->setFocusPolicy(Qt::NoFocus);
 
   handle([this] { FormCreate(); });
 }
