@@ -98,6 +98,19 @@ TEST_F(ConectaTest, ReconnectingRollsBackTheOpenTransaction) {
   EXPECT_FALSE(LocalDB.Connected());
 }
 
+TEST(LoginFailureText, DependsOnTheFirebirdCode) {
+  const std::string msg = "fMainInv.LocalDB:\r\nDetalle.\r\n";
+  const std::vector<std::pair<int, std::string>> cases = {
+      {335544375, msg},  // isc_unavailable
+      {335544706, msg},  // isc_host_unknown
+      {335544721, msg},  // isc_network_error
+      {335544472, "El nombre de usuario o la contraseña no son válidos"},
+      {335544344, "Error 335544344\r" + msg},
+      {0, "Error 0\r" + msg},
+  };
+  for (const auto& [code, text] : cases) EXPECT_EQ(app::loginFailureText(code, msg), text) << code;
+}
+
 TEST(ConectaLocal, PlainLocalPathOpensThroughTheEmbeddedEngine) {
   TempDir dir;
   const std::string file = (dir.path() / "LOCAL.fdb").string();
