@@ -48,6 +48,7 @@ int run(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tornavel"));
+  // No display name: desktops would append it to the window's caption.
   QApplication::setApplicationDisplayName(QString());
   QApplication::setApplicationVersion(QStringLiteral("1.2"));
   QApplication::setDesktopFileName(QStringLiteral("tornavel"));

@@ -370,17 +370,19 @@ class WineKey final : public RegistryKey {
   std::shared_ptr<const Node> node_;
 };
 
-// Components of a registry path; empty ones (doubled or leading separators) are skipped.
-std::vector<std::string> splitKeyPath(const std::string& path) {
+// Components of a path; empty ones (doubled or leading separators) are skipped.
+std::vector<std::string> splitPath(const std::string& path, char separator) {
   std::vector<std::string> parts;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= path.size(); ++i) {
-    if (i < path.size() && path[i] != '\\') continue;
+    if (i < path.size() && path[i] != separator) continue;
     if (i > start) parts.push_back(path.substr(start, i - start));
     start = i + 1;
   }
   return parts;
 }
+
+std::vector<std::string> splitKeyPath(const std::string& path) { return splitPath(path, '\\'); }
 
 // A 32-bit program asking for HKLM\Software\X on 64-bit Windows is given
 // HKLM\Software\Wow6432Node\X; Microsip is a 32-bit program.
@@ -523,13 +525,7 @@ std::string resolvePathIgnoringCase(const std::string& path) {
   std::string slashed = path;
   std::replace(slashed.begin(), slashed.end(), '\\', '/');
 
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= slashed.size(); ++i) {
-    if (i < slashed.size() && slashed[i] != '/') continue;
-    if (i > start) parts.push_back(slashed.substr(start, i - start));
-    start = i + 1;
-  }
+  const std::vector<std::string> parts = splitPath(slashed, '/');
 
   std::string result = slashed[0] == '/' ? "/" : "";
   // Once one component is missing, nothing below it can exist: stop scanning.
