@@ -183,7 +183,14 @@ TfMainInv::TfMainInv(MessageBox& box, const settings::Platform& platform, Seams 
 
 TfMainInv::~TfMainInv() = default;
 
-void TfMainInv::handle(const std::function<void()>& handler) { guarded(box_, handler); }
+// One wait cursor for the whole press, lifted before any box it shows: an
+// escaping error ends the press before the default handler reports it.
+void TfMainInv::handle(const std::function<void()>& handler) {
+  guarded(box_, [&] {
+    const db::BusyAction press;
+    handler();
+  });
+}
 
 void TfMainInv::Run() {
   handle([this] { FormShow(); });
@@ -267,10 +274,12 @@ std::string TfMainInv::mConceptosCalcFields(const inventory::Concepto& record) c
 
 void TfMainInv::refreshCombos(std::int32_t defaultAlm) {
   std::vector<LookupCombo::Entry> conceptos;
+  conceptos.reserve(mConceptos.records().size());
   for (const inventory::Concepto& c : mConceptos.records())
     conceptos.push_back({std::to_string(c.ID), q(mConceptosCalcFields(c))});
   vConInv->setEntries(mConceptos.Active(), std::move(conceptos));
   std::vector<LookupCombo::Entry> almacenes;
+  almacenes.reserve(mAlm.records().size());
   for (const inventory::Almacen& a : mAlm.records()) almacenes.push_back({std::to_string(a.id), q(a.Nombre)});
   vAlm->setEntries(mAlm.Active(), std::move(almacenes));
   if (defaultAlm > 0) vAlm->setValue(std::to_string(defaultAlm));

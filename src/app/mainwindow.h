@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app/messagebox.h"
 #include "db/database.h"
 #include "inventory/lists.h"
 
@@ -23,7 +24,6 @@ class Platform;
 
 namespace tornavel::app {
 
-class MessageBox;
 class LookupCombo;
 
 class TfMainInv : public QWidget {
@@ -94,7 +94,7 @@ class TfMainInv : public QWidget {
   // Every handler runs under the default error handler.
   void handle(const std::function<void()>& handler);
 
-  MessageBox& box_;
+  IdleBox box_;
   const settings::Platform& platform_;
   Seams seams_;
   std::string err_conn;

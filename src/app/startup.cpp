@@ -65,8 +65,7 @@ int run(int argc, char** argv) {
   font.setStyleHint(QFont::SansSerif);
   QApplication::setFont(font);
 
-  db::setBusyHooks({[] { QApplication::setOverrideCursor(Qt::WaitCursor); },
-                    [] { QApplication::restoreOverrideCursor(); }});
+  installWaitCursor();
 
   QtMessageBox box;
   const auto platform = settings::systemPlatform();
@@ -75,7 +74,7 @@ int run(int argc, char** argv) {
     fMainInv.Run();
     QApplication::exec();
   }
-  db::setBusyHooks({});
+  removeWaitCursor();
   return 0;
 }
 
