@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QResource>
 #include <QScreen>
+#include <bit>
 
 #include "app/conecta.h"
 #include "app/lookupcombo.h"
@@ -136,9 +138,18 @@ TfMainInv::TfMainInv(MessageBox& box, const settings::Platform& platform, Seams 
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setGeometry(313, 8, 118, 81);
   Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  const QPixmap logo(QStringLiteral(":/tornavel/logo.png"));
-  if (!logo.isNull()) {
-    Image1->setPixmap(logo.scaled(118, 81, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  // The logo as drawn: data/logo.png (320 x 229) scaled ahead of time to fit
+  // its box, 113 x 81, by QImage::scaled with Qt::KeepAspectRatio and
+  // Qt::SmoothTransformation, and kept as the premultiplied ARGB32 words the
+  // screen takes. Decoding and scaling the full picture at every start cost
+  // more than building the rest of the window. The window's icon is only
+  // ever drawn small and comes from the same picture.
+  static_assert(std::endian::native == std::endian::little, "the logo's words are little-endian");
+  const QByteArray pixels = QResource(QStringLiteral(":/tornavel/logo-113x81.argb")).uncompressedData();
+  if (pixels.size() == 113 * 81 * 4) {
+    const QPixmap logo = QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(pixels.constData()), 113, 81,
+                                                   QImage::Format_ARGB32_Premultiplied));
+    Image1->setPixmap(logo);
     setWindowIcon(QIcon(logo));
   }
 
