@@ -20,11 +20,13 @@
 namespace tornavel::app {
 
 void registerDesignFonts() {
-  if (QFontDatabase::families().contains(QStringLiteral("Tahoma"))) return;
   // Only the regular face: Wine's bold Tahoma renders as regular glyphs here,
   // while the regular face emboldened by the font engine reads as bold.
   const QString file = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
-  if (QFileInfo::exists(file)) QFontDatabase::addApplicationFont(file);
+  if (!QFileInfo::exists(file)) return;
+  // Asking for the one family spares listing every installed font.
+  if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) return;
+  QFontDatabase::addApplicationFont(file);
 }
 
 namespace {
