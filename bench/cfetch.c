@@ -3,7 +3,8 @@
  * same parameters, reads the warehouses and the concepts with isc_dsql_fetch
  * into their buffers, and lets go again. One untimed round warms the
  * library up, as the program's own first press does; the second round is
- * timed and printed in milliseconds.
+ * timed and printed in milliseconds, with the rows read and the CPU
+ * milliseconds the process spent on it.
  *
  *   cfetch DATABASE PASSWORD
  */
@@ -82,10 +83,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   round_trip(argv[1], argv[2]);
-  struct timespec t0, t1;
+  struct timespec t0, t1, c0, c1;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c0);
   clock_gettime(CLOCK_MONOTONIC, &t0);
   const long rows = round_trip(argv[1], argv[2]);
   clock_gettime(CLOCK_MONOTONIC, &t1);
-  printf("%.3f %ld\n", (t1.tv_sec - t0.tv_sec) * 1e3 + (t1.tv_nsec - t0.tv_nsec) / 1e6, rows);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c1);
+  printf("%.3f %ld %.3f\n", (t1.tv_sec - t0.tv_sec) * 1e3 + (t1.tv_nsec - t0.tv_nsec) / 1e6, rows,
+         (c1.tv_sec - c0.tv_sec) * 1e3 + (c1.tv_nsec - c0.tv_nsec) / 1e6);
   return 0;
 }

@@ -216,12 +216,16 @@ def main():
         for name, env in reversed(platforms if "conectar" in args.only else []):
             def ours():
                 out = run([f"{build}/bench/conectar_press", PASSWORD], env=env, cwd=cwd)
-                if out[1:] != ["10001", "10001"]:
-                    sys.exit(f"compare: the combos hold {out[1:]}")
-                return float(out[0])
-            t, r = alternate(args.pairs, ours, lambda: float(run([f"{build}/bench/cfetch", dsn, PASSWORD])[0]))
-            row(f'"Conectar", 10k + 10k rows, {name}, vs a C fetch', t, r, "ms",
+                if out[1:3] != ["10001", "10001"]:
+                    sys.exit(f"compare: the combos hold {out[1:3]}")
+                return float(out[0]), float(out[3])
+            def reference():
+                out = run([f"{build}/bench/cfetch", dsn, PASSWORD])
+                return float(out[0]), float(out[2])
+            t, r = alternate(args.pairs, ours, reference)
+            row(f'"Conectar", 10k + 10k rows, {name}, vs a C fetch', [x[0] for x in t], [x[0] for x in r], "ms",
                 {"offscreen": "<= 1.15x", "X11": "<= 1.2x"}[name])
+            row(f'  the same, CPU time of the client process', [x[1] for x in t], [x[1] for x in r], "ms")
 
         xenv = dict(base, QT_QPA_PLATFORM="xcb", DISPLAY=DISPLAY)
         if DISPLAY and "startup" in args.only:

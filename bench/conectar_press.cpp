@@ -3,7 +3,8 @@
 // point at a company on the server, with the program's font and wait cursor.
 // One untimed press warms the client library up; the second press, from the
 // click until both combos are filled, is timed and printed in milliseconds,
-// with the number of entries of each combo.
+// with the number of entries of each combo and the CPU milliseconds the
+// process spent on it (less swayed by a busy machine than the wall time).
 //
 //   conectar_press PASSWORD [PRESSES]   (QT_QPA_PLATFORM picks offscreen or xcb;
 //                                         more presses make a profile clearer)
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "app/lookupcombo.h"
 #include "app/mainwindow.h"
@@ -23,6 +25,12 @@
 #include "settings/platform.h"
 
 namespace {
+
+double cpuMs() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 void settle() {
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -54,17 +62,19 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  double ms = 0;
+  double ms = 0, cpu = 0;
   for (int round = 0; round < presses; ++round) {
     w.vPass->setText(password + QLatin1Char(' '));  // trailing blanks are not sent
     w.vPass->setText(password);
     QElapsedTimer timer;
+    const double cpu0 = cpuMs();
     timer.start();
     w.bConecta->click();
     ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    cpu = cpuMs() - cpu0;
     settle();
   }
-  std::printf("%.3f %d %d\n", ms, w.vAlm->count(), w.vConInv->count());
+  std::printf("%.3f %d %d %.3f\n", ms, w.vAlm->count(), w.vConInv->count(), cpu);
   tornavel::app::removeWaitCursor();
   return 0;
 }
