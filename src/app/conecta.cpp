@@ -1,8 +1,10 @@
 #include "app/conecta.h"
 
 #include <exception>
+#include <optional>
 
 #include "db/database.h"
+#include "db/wipe.h"
 
 namespace tornavel::app {
 namespace {
@@ -30,8 +32,8 @@ std::string loginFailureText(int ibErrorCode, const std::string& message) {
   }
 }
 
-bool ConectaBD(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& usuario, const std::string& pass,
-               MessageBox& box, const std::string& libraryName) {
+std::optional<std::string> Conecta(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& usuario,
+                                   const std::string& pass, const std::string& libraryName) {
   try {
     LocalDB.Close();
     LocalDB.SQLDialect = 3;
@@ -43,14 +45,26 @@ bool ConectaBD(db::Database& LocalDB, db::Transaction& TranUPD, const std::strin
         "sql_role_name=USUARIO_MICROSIP",
     };
     TranUPD.TRParams = {"write", "nowait", "rec_version", "read_committed"};
+    struct ForgetPassword {
+      std::string& line;
+      ~ForgetPassword() { db::wipe(line); }
+    } forget{LocalDB.DBParams[2]};
     LocalDB.Open();
-    return LocalDB.Connected();
+    if (LocalDB.Connected()) return std::nullopt;
+    return std::string();
   } catch (const db::DatabaseError& e) {
     if (TranUPD.Active()) TranUPD.Rollback();
-    box.show(loginFailureText(e.IBErrorCode(), e.what()), "Error", MB_OK | MB_ICONERROR);
+    return loginFailureText(e.IBErrorCode(), e.what());
   } catch (const std::exception& e) {
-    box.show(e.what(), "Error", MB_OK | MB_ICONERROR);
+    return std::string(e.what());
   }
+}
+
+bool ConectaBD(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& usuario, const std::string& pass,
+               MessageBox& box, const std::string& libraryName) {
+  const std::optional<std::string> failure = Conecta(LocalDB, TranUPD, usuario, pass, libraryName);
+  if (!failure) return true;
+  box.show(*failure, "Error", MB_OK | MB_ICONERROR);
   return false;
 }
 
