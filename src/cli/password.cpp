@@ -66,8 +66,10 @@ std::optional<std::string> preguntaEnTerminal(const std::string& pregunta) {
   termios sinEco = antes;
   sinEco.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   sinEco.c_lflag |= ICANON;
-  [[maybe_unused]] ssize_t w = ::write(fd, pregunta.data(), pregunta.size());
+  // Echo goes off before the question appears: whatever is typed once it is
+  // on screen is neither shown nor flushed away.
   tcsetattr(fd, TCSAFLUSH, &sinEco);
+  [[maybe_unused]] ssize_t w = ::write(fd, pregunta.data(), pregunta.size());
   std::string linea;
   linea.reserve(256);  // no reallocation leaves a copy behind
   char c;
