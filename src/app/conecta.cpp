@@ -41,14 +41,19 @@ std::optional<std::string> Conecta(db::Database& LocalDB, db::Transaction& TranU
     LocalDB.DBParams = {
         "lc_ctype=None",
         "user_name=" + trimBlanks(usuario),
-        "password=" + pass,
+        "password=",
         "sql_role_name=USUARIO_MICROSIP",
     };
-    TranUPD.TRParams = {"write", "nowait", "rec_version", "read_committed"};
+    // The password goes straight into its line, leaving no copy in a
+    // temporary, and is wiped from it once the attach has been tried.
+    std::string& passwordLine = LocalDB.DBParams[2];
+    passwordLine.reserve(passwordLine.size() + pass.size());
+    passwordLine += pass;
     struct ForgetPassword {
       std::string& line;
       ~ForgetPassword() { db::wipe(line); }
-    } forget{LocalDB.DBParams[2]};
+    } forget{passwordLine};
+    TranUPD.TRParams = {"write", "nowait", "rec_version", "read_committed"};
     LocalDB.Open();
     if (LocalDB.Connected()) return std::nullopt;
     return std::string();

@@ -67,6 +67,8 @@ class CliTest : public ::testing::Test {
     if (inv.cwd.empty()) inv.cwd = sondel_.path().string();
     inv.env.emplace("WINEPREFIX", prefix_.path().string());
     inv.env.emplace("ISC_PASSWORD", FbServer::password());
+    // Nothing of a display, as under cron.
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) inv.env.emplace(name, std::nullopt);
     return runProgram(TORNAVEL_PROGRAM, inv);
   }
 
