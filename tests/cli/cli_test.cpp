@@ -227,6 +227,12 @@ TEST_F(CliTest, SettingsFailuresUseTheStartUpTexts) {
        [this] { prefix_.write("drive_c/ProgramData/Microsip/ProgramData.xml", "<ProgramData>"); },
        {"tornavel: No fue posible cargar la configuración XML",
         "tornavel: No fue posible definir la conexión a la base de datos"}},
+      {"broken registry, no XML catalogue",
+       [this] {
+         std::filesystem::remove(prefix_.path() / "drive_c/ProgramData/Microsip/ProgramData.xml");
+         prefix_.write("system.reg", "esto no es un registro\n");
+       },
+       {"system.reg: line 1: not a Wine registry file"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
