@@ -23,6 +23,10 @@
 #include "settings/platform.h"
 #include "settings/sondel.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace tornavel::cli {
 namespace {
 
@@ -194,9 +198,29 @@ int ejecuta(const Opciones& o) {
   return opera(o, TranUPD, Query);
 }
 
+#ifdef _WIN32
+// The program belongs to the window subsystem, so it starts with no console
+// of its own: what is not redirected goes to the console it was started from.
+void usaLaConsolaDelPadre() {
+  const auto valido = [](DWORD std) {
+    const HANDLE h = GetStdHandle(std);
+    return h != nullptr && h != INVALID_HANDLE_VALUE;
+  };
+  const bool salida = valido(STD_OUTPUT_HANDLE);
+  const bool errores = valido(STD_ERROR_HANDLE);
+  if ((salida && errores) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  SetConsoleOutputCP(CP_UTF8);
+  if (!salida) std::freopen("CONOUT$", "w", stdout);
+  if (!errores) std::freopen("CONOUT$", "w", stderr);
+}
+#endif
+
 }  // namespace
 
 int runCli(int argc, char** argv) {
+#ifdef _WIN32
+  usaLaConsolaDelPadre();
+#endif
   try {
     Opciones o;
     try {
