@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "db/client.h"
+#include "db/wipe.h"
 #include "settings/codepage.h"
 
 namespace tornavel::db {
@@ -33,13 +34,6 @@ class Busy {
 };
 
 bool failed(const ISC_STATUS* st) { return st[0] == 1 && st[1] != 0; }
-
-// The password passes through the DPB; it must not linger in freed memory.
-void wipe(std::string& s) {
-  volatile char* p = s.data();
-  for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
-  s.clear();
-}
 
 std::string trimControls(const std::string& s) {
   std::size_t b = 0, e = s.size();
