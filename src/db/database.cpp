@@ -90,6 +90,18 @@ DatabaseError composeError(const ClientApi& api, const std::string& path, const 
   return DatabaseError(msg, static_cast<std::int32_t>(status[1]), static_cast<std::int32_t>(sqlcode));
 }
 
+// The client takes a connection string in the encoding it takes for the
+// system's, and a local engine opens the file by that name: the ANSI code page
+// on Windows; elsewhere the locale's encoding, in which the file system names
+// files and the client refuses any other bytes.
+std::string clientFileName(const std::string& path) {
+#ifdef _WIN32
+  return utf8ToAnsi(path);
+#else
+  return utf8ToLocale(path);
+#endif
+}
+
 constexpr std::chrono::sys_days kFirebirdEpoch = std::chrono::year{1858} / 11 / 17;
 
 ISC_DATE toIscDate(std::chrono::year_month_day day) {
@@ -278,7 +290,7 @@ void Database::Open() {
   if (DBName.empty()) throw DatabaseError("Database name is missing.", 0);
   api_ = &loadClient(LibraryName);
   std::string dpb = buildDpb(DBParams);
-  const std::string file = utf8ToAnsi(DBName);
+  const std::string file = clientFileName(DBName);
   ISC_STATUS_ARRAY st = {};
   isc_db_handle h = 0;
   {

@@ -1,6 +1,9 @@
 #include "settings/codepage.h"
 
 #include <iconv.h>
+#ifndef _WIN32
+#include <langinfo.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -68,8 +71,10 @@ std::string ansiToUtf8(std::string_view ansi) {
   return out;
 }
 
-std::string utf8ToAnsi(std::string_view utf8) {
-  thread_local Converter conv("WINDOWS-1252", "UTF-8");
+namespace {
+
+// UTF-8 to the converter's encoding; what the encoding lacks becomes "?".
+std::string fromUtf8(Converter& conv, std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   while (!conv.convert(utf8, out)) {
@@ -92,5 +97,21 @@ std::string utf8ToAnsi(std::string_view utf8) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string utf8ToAnsi(std::string_view utf8) {
+  thread_local Converter conv("WINDOWS-1252", "UTF-8");
+  return fromUtf8(conv, utf8);
+}
+
+#ifndef _WIN32
+std::string utf8ToLocale(std::string_view utf8) {
+  // Asked at every call: the locale may change after start-up (Qt moves a
+  // non-UTF-8 one to UTF-8 when the application object is made).
+  Converter conv(::nl_langinfo(CODESET), "UTF-8");
+  return fromUtf8(conv, utf8);
+}
+#endif
 
 }  // namespace tornavel

@@ -1,0 +1,109 @@
+// A company whose name and folder carry accents, as Spanish-speaking sites
+// name them: Sondel's file gives the name in Windows-1252, the catalogues in
+// their own encodings, and the window must still open the database and load
+// the lists, over the server and through the embedded engine.
+
+#include <gtest/gtest.h>
+
+#include <langinfo.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <QTest>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/lookupcombo.h"
+#include "app/window_fixture.h"
+#include "support/fbtest.h"
+#include "support/tempdir.h"
+
+namespace tornavel::test {
+namespace {
+
+const std::string kCompany = "COMPAÑÍA";
+const std::string kCompanyAnsi = "COMPA\xD1\xCD" "A";  // as Sondel writes it
+
+// A string value as Wine writes it into system.reg: characters beyond ASCII
+// as \x and their UTF-16 code.
+std::string regString(const std::string& utf8) {
+  std::string out = "\"";
+  for (const QChar c : QString::fromStdString(utf8)) {
+    if (c.unicode() >= 0x80) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%x", c.unicode());
+      out += hex;
+    } else {
+      if (c == u'\\' || c == u'"') out += '\\';
+      out += static_cast<char>(c.unicode());
+    }
+  }
+  return out + "\"";
+}
+
+struct Route {
+  const char* what;
+  bool overServer;
+  // Names the folder (and, over the server, the server) for the connection EMPRESAS.
+  std::function<void(WindowHarness&, const std::string& server, const std::string& folder)> catalogue;
+};
+
+TEST(CompanyPath, AccentedCompanyAndFolderOpenThroughEveryRoute) {
+  ASSERT_TRUE(FbServer::configured()) << "run the suite through scripts/test";
+  // The server and the client read file names in the locale's encoding;
+  // Linux workstations run a UTF-8 one, and so does scripts/test.
+  ASSERT_STREQ(::nl_langinfo(CODESET), "UTF-8") << "run the suite under a UTF-8 locale";
+
+  TempDir root;
+  const std::string folder = root.mkdir("Datos ñ").string() + "/";
+  TestDatabase company(folder, kCompany);
+  createCompanySchema(company);
+  company.run("INSERT INTO almacenes VALUES (1, 'Almacén Ñ', 'S')");
+
+  const std::vector<Route> routes = {
+      {"XML catalogue, over the server", true,
+       [](WindowHarness& t, const std::string& server, const std::string& dir) {
+         t.writeCatalogue("EMPRESAS", server, dir);
+       }},
+      {"XML catalogue, embedded engine", false,
+       [](WindowHarness& t, const std::string&, const std::string& dir) { t.writeCatalogue("EMPRESAS", "", dir); }},
+      {"Wine registry, over the server", true,
+       [](WindowHarness& t, const std::string& server, const std::string& dir) {
+         t.prefix_.write("system.reg", "WINE REGISTRY Version 2\n#arch=win32\n\n"
+                                       "[Software\\\\Microsip\\\\Conexiones\\\\EMPRESAS] 1700000000\n"
+                                       "\"Nombre del servidor\"=" + regString(server) + "\n"
+                                       "\"Directorio de datos\"=" + regString(dir) + "\n\n");
+       }},
+  };
+  for (const Route& r : routes) {
+    SCOPED_TRACE(r.what);
+    WindowHarness t;
+    t.writeClientIni("EMPRESAS", kCompanyAnsi);
+    r.catalogue(t, FbServer::host(), folder);
+    app::TfMainInv& w = t.start();
+    ASSERT_TRUE(t.box_.shown.empty()) << t.box_.shown.front();
+    EXPECT_EQ(w.lbEmpresa->text(), QString::fromStdString(kCompany));
+    EXPECT_EQ(w.LocalDB.DBName, (r.overServer ? FbServer::host() + ":" : "") + folder + kCompany + ".fdb");
+
+    w.vPass->setText(QString::fromStdString(FbServer::password()));
+    QTest::mouseClick(w.bConecta, Qt::LeftButton);
+    ASSERT_TRUE(t.box_.shown.empty()) << t.box_.shown.front();
+    EXPECT_TRUE(w.LocalDB.Connected());
+    EXPECT_TRUE(w.bEnviar->isEnabled());
+    // Names in the tables still come in Windows-1252.
+    ASSERT_EQ(w.vAlm->count(), 2);
+    EXPECT_EQ(w.vAlm->itemText(1), "Almacén Ñ");
+    EXPECT_EQ(w.vAlm->value(), "1");
+    // The server must let go of the file before the embedded engine takes it.
+    t.stop();
+  }
+}
+
+}  // namespace
+}  // namespace tornavel::test
