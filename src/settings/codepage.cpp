@@ -105,6 +105,13 @@ std::string utf8ToAnsi(std::string_view utf8) {
   return fromUtf8(conv, utf8);
 }
 
+std::string utf8OrAnsiToUtf8(std::string_view bytes) {
+  thread_local Converter check("UTF-8", "UTF-8");
+  std::string out;
+  std::string_view in = bytes;
+  return check.convert(in, out) ? out : ansiToUtf8(bytes);
+}
+
 #ifndef _WIN32
 std::string utf8ToLocale(std::string_view utf8) {
   // Asked at every call: the locale may change after start-up (Qt moves a

@@ -19,6 +19,10 @@ std::string ansiToUtf8(std::string_view ansi);
 // malformed byte, becomes "?", as WideCharToMultiByte does by default.
 std::string utf8ToAnsi(std::string_view utf8);
 
+// Text that may come in either: bytes that are valid UTF-8 are kept as they
+// are, anything else is taken as Windows-1252.
+std::string utf8OrAnsiToUtf8(std::string_view bytes);
+
 #ifndef _WIN32
 // UTF-8 to the encoding of the C library's current locale, in which the file
 // system names files and the Firebird client reads a connection string.

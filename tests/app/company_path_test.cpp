@@ -105,5 +105,25 @@ TEST(CompanyPath, AccentedCompanyAndFolderOpenThroughEveryRoute) {
   }
 }
 
+TEST(CompanyPath, MissingCompanyIsNamedAsWrittenInTheError) {
+  ASSERT_TRUE(FbServer::configured()) << "run the suite through scripts/test";
+  ASSERT_STREQ(::nl_langinfo(CODESET), "UTF-8") << "run the suite under a UTF-8 locale";
+  TempDir root;
+  const std::string folder = root.mkdir("Datos ñ").string() + "/";
+  for (const std::string& server : {FbServer::host(), std::string()}) {
+    SCOPED_TRACE(server.empty() ? "embedded engine" : "over the server");
+    WindowHarness t;
+    t.writeClientIni("EMPRESAS", kCompanyAnsi);
+    t.writeCatalogue("EMPRESAS", server, folder);
+    app::TfMainInv& w = t.start();
+    w.vPass->setText(QString::fromStdString(FbServer::password()));
+    QTest::mouseClick(w.bConecta, Qt::LeftButton);
+    ASSERT_EQ(t.box_.shown.size(), 1u);
+    const std::string& text = t.box_.shown[0].text;
+    EXPECT_EQ(text.rfind("Error 335544344\r", 0), 0u) << text;
+    EXPECT_NE(text.find("\"" + folder + kCompany + ".fdb\""), std::string::npos) << text;
+  }
+}
+
 }  // namespace
 }  // namespace tornavel::test
