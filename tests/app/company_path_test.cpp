@@ -14,7 +14,6 @@
 #include <QString>
 #include <QTest>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,12 +46,21 @@ std::string regString(const std::string& utf8) {
   return out + "\"";
 }
 
+// The catalogue names the folder for the connection EMPRESAS, and the server
+// (none: the embedded engine opens the file).
 struct Route {
   const char* what;
-  bool overServer;
-  // Names the folder (and, over the server, the server) for the connection EMPRESAS.
-  std::function<void(WindowHarness&, const std::string& server, const std::string& folder)> catalogue;
+  bool registry;
+  std::string server;
 };
+
+void writeRoute(WindowHarness& t, const Route& r, const std::string& folder) {
+  if (!r.registry) return t.writeCatalogue("EMPRESAS", r.server, folder);
+  t.prefix_.write("system.reg", "WINE REGISTRY Version 2\n#arch=win32\n\n"
+                                "[Software\\\\Microsip\\\\Conexiones\\\\EMPRESAS] 1700000000\n"
+                                "\"Nombre del servidor\"=" + regString(r.server) + "\n"
+                                "\"Directorio de datos\"=" + regString(folder) + "\n\n");
+}
 
 TEST(CompanyPath, AccentedCompanyAndFolderOpenThroughEveryRoute) {
   ASSERT_TRUE(FbServer::configured()) << "run the suite through scripts/test";
@@ -67,29 +75,19 @@ TEST(CompanyPath, AccentedCompanyAndFolderOpenThroughEveryRoute) {
   company.run("INSERT INTO almacenes VALUES (1, 'Almacén Ñ', 'S')");
 
   const std::vector<Route> routes = {
-      {"XML catalogue, over the server", true,
-       [](WindowHarness& t, const std::string& server, const std::string& dir) {
-         t.writeCatalogue("EMPRESAS", server, dir);
-       }},
-      {"XML catalogue, embedded engine", false,
-       [](WindowHarness& t, const std::string&, const std::string& dir) { t.writeCatalogue("EMPRESAS", "", dir); }},
-      {"Wine registry, over the server", true,
-       [](WindowHarness& t, const std::string& server, const std::string& dir) {
-         t.prefix_.write("system.reg", "WINE REGISTRY Version 2\n#arch=win32\n\n"
-                                       "[Software\\\\Microsip\\\\Conexiones\\\\EMPRESAS] 1700000000\n"
-                                       "\"Nombre del servidor\"=" + regString(server) + "\n"
-                                       "\"Directorio de datos\"=" + regString(dir) + "\n\n");
-       }},
+      {"XML catalogue, over the server", false, FbServer::host()},
+      {"XML catalogue, embedded engine", false, ""},
+      {"Wine registry, over the server", true, FbServer::host()},
   };
   for (const Route& r : routes) {
     SCOPED_TRACE(r.what);
     WindowHarness t;
     t.writeClientIni("EMPRESAS", kCompanyAnsi);
-    r.catalogue(t, FbServer::host(), folder);
+    writeRoute(t, r, folder);
     app::TfMainInv& w = t.start();
     ASSERT_TRUE(t.box_.shown.empty()) << t.box_.shown.front();
     EXPECT_EQ(w.lbEmpresa->text(), QString::fromStdString(kCompany));
-    EXPECT_EQ(w.LocalDB.DBName, (r.overServer ? FbServer::host() + ":" : "") + folder + kCompany + ".fdb");
+    EXPECT_EQ(w.LocalDB.DBName, (r.server.empty() ? "" : r.server + ":") + folder + kCompany + ".fdb");
 
     w.vPass->setText(QString::fromStdString(FbServer::password()));
     QTest::mouseClick(w.bConecta, Qt::LeftButton);
@@ -100,8 +98,6 @@ TEST(CompanyPath, AccentedCompanyAndFolderOpenThroughEveryRoute) {
     ASSERT_EQ(w.vAlm->count(), 2);
     EXPECT_EQ(w.vAlm->itemText(1), "Almacén Ñ");
     EXPECT_EQ(w.vAlm->value(), "1");
-    // The server must let go of the file before the embedded engine takes it.
-    t.stop();
   }
 }
 
