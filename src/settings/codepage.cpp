@@ -114,8 +114,8 @@ std::string utf8OrAnsiToUtf8(std::string_view bytes) {
 
 #ifndef _WIN32
 std::string utf8ToLocale(std::string_view utf8) {
-  // Asked at every call: the locale may change after start-up (Qt moves a
-  // non-UTF-8 one to UTF-8 when the application object is made).
+  // Asked at every call: a process starts in the C locale and takes the
+  // user's only when the application object is made.
   Converter conv(::nl_langinfo(CODESET), "UTF-8");
   return fromUtf8(conv, utf8);
 }
