@@ -310,6 +310,30 @@ TEST_F(QueueTest, TheServerSeesTheMicrosipRole) {
   EXPECT_EQ(db_->rows("SELECT rol FROM rol_visto"), (std::vector<std::string>{"USUARIO_MICROSIP"}));
 }
 
+TEST_F(QueueTest, ReadOnlyDatabaseRefusesBothOperations) {
+  db_->run("INSERT INTO exp_sync_id VALUES (1012, 9001, 'U')");
+  setReadOnly(*db_, true);
+  struct Writable {
+    TestDatabase& db;
+    ~Writable() { setReadOnly(db, false); }  // so that the database can be dropped
+  } writable{*db_};
+  app::TfMainInv& w = connected();
+  setRange(QDate(2026, 3, 1), QDate(2026, 3, 31));
+  for (QPushButton* button : {w.bEnviar, w.bNoEnviar}) {
+    SCOPED_TRACE(button->text().toStdString());
+    const std::vector<ShownBox> boxes = press(button);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_EQ(boxes[0].flags, kError);
+    EXPECT_EQ(boxes[0].text.rfind("fMainInv.Query:\r\n", 0), 0u) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("Attempted update on read-only database."), std::string::npos) << boxes[0].text;
+    EXPECT_FALSE(w.TranUPD.Active());
+    EXPECT_TRUE(button->isEnabled());
+  }
+  stop();  // gfix needs the window's attachment gone
+  EXPECT_EQ(queue(), (std::vector<std::string>{"77|101|U", "1012|9001|U"}));
+}
+
 TEST_F(QueueTest, WithTheConnectionClosedTheRollbackErrorGoesToTheDefaultHandler) {
   app::TfMainInv& w = connected();
   conectar("wrong");  // the failed reconnection leaves the connection closed
