@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -117,6 +118,50 @@ TEST_F(InventoryTest, ConceptsShowTheirNatureAndAreListedEntriesFirst) {
   w.vConInv->setCurrentIndex(5);
   EXPECT_EQ(w.vConInv->value(), "4");
   EXPECT_EQ(w.vConInv->font().family(), "Courier New");
+}
+
+TEST_F(InventoryTest, AccentedNamesReachTheCombosAsTheCompanyStoresThem) {
+  // The connection's character set is NONE: the names arrive as the bytes
+  // stored and are read in the Windows code page. The euro sign exists in
+  // WIN1252 only.
+  struct Case {
+    const char* charset;
+    std::vector<std::string> almacenes, conceptos;
+  };
+  const std::vector<Case> cases = {
+      {"ISO8859_1", {"Almacén Peñón", "Sucursal Ñuñoa", "Güeros ¿sí?"}, {"Devolución dañada", "Ajuste ÁÉÍÓÚ ü"}},
+      {"WIN1252", {"Caja € Peñón", "Sucursal Ñuñoa"}, {"Cobro en € ¿sí?", "Compra ñandú"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.charset);
+    stop();  // the tables are made anew
+    const std::string text = std::string(" CHARACTER SET ") + c.charset;
+    std::vector<std::string> ddl = {
+        "DROP TABLE almacenes", "DROP TABLE conceptos_in",
+        "CREATE TABLE almacenes (almacen_id INTEGER, nombre VARCHAR(100)" + text + ", es_predet CHAR(1)" + text + ")",
+        "CREATE TABLE conceptos_in (concepto_in_id INTEGER, naturaleza CHAR(1)" + text + ", nombre VARCHAR(50)" +
+            text + ")"};
+    std::vector<std::string> expectedAlm{"< Todos >"}, expectedCon{"< Todos >"};
+    for (std::size_t i = 0; i < c.almacenes.size(); ++i) {
+      ddl.push_back("INSERT INTO almacenes VALUES (" + std::to_string(i + 1) + ", '" + c.almacenes[i] + "', 'S')");
+      expectedAlm.push_back(c.almacenes[i]);
+    }
+    for (std::size_t i = 0; i < c.conceptos.size(); ++i) {
+      ddl.push_back("INSERT INTO conceptos_in VALUES (" + std::to_string(i + 1) + ", 'E', '" + c.conceptos[i] + "')");
+      expectedCon.push_back("Entrada - " + c.conceptos[i]);
+    }
+    db_->exec(ddl);
+    // One byte per character, as the company's own programs store them.
+    EXPECT_EQ(db_->rows("SELECT DISTINCT OCTET_LENGTH(nombre) - CHAR_LENGTH(nombre) FROM almacenes"),
+              (std::vector<std::string>{"0"}));
+    box_.shown.clear();
+    app::TfMainInv& w = connected();
+    EXPECT_TRUE(box_.shown.empty()) << box_.shown.front();
+    EXPECT_EQ(items(w.vAlm), expectedAlm);
+    EXPECT_EQ(w.vAlm->currentText().toStdString(), c.almacenes.back());
+    std::sort(expectedCon.begin() + 1, expectedCon.end());
+    EXPECT_EQ(items(w.vConInv), expectedCon);
+  }
 }
 
 TEST_F(InventoryTest, ConnectingAgainReloadsWithoutDuplicates) {

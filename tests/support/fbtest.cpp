@@ -234,11 +234,15 @@ void setReadOnly(const TestDatabase& db, bool readOnly) {
 
 void createCompanySchema(const TestDatabase& db) {
   db.exec({
-      "CREATE TABLE almacenes (almacen_id INTEGER NOT NULL PRIMARY KEY, nombre VARCHAR(120), es_predet CHAR(1))",
-      "CREATE TABLE conceptos_in (concepto_in_id INTEGER NOT NULL PRIMARY KEY, naturaleza CHAR(1), nombre VARCHAR(80))",
+      // Company databases keep their text in a single-byte character set.
+      "CREATE TABLE almacenes (almacen_id INTEGER NOT NULL PRIMARY KEY, "
+      "nombre VARCHAR(120) CHARACTER SET ISO8859_1, es_predet CHAR(1) CHARACTER SET ISO8859_1)",
+      "CREATE TABLE conceptos_in (concepto_in_id INTEGER NOT NULL PRIMARY KEY, "
+      "naturaleza CHAR(1) CHARACTER SET ISO8859_1, nombre VARCHAR(80) CHARACTER SET ISO8859_1)",
       "CREATE TABLE doctos_in (docto_in_id INTEGER NOT NULL PRIMARY KEY, fecha DATE NOT NULL, "
       "concepto_in_id INTEGER, almacen_id INTEGER)",
-      "CREATE TABLE exp_sync_id (tabla_id INTEGER NOT NULL, id INTEGER NOT NULL, d_tipo CHAR(1))",
+      "CREATE TABLE exp_sync_id (tabla_id INTEGER NOT NULL, id INTEGER NOT NULL, "
+      "d_tipo CHAR(1) CHARACTER SET ISO8859_1)",
       "CREATE ROLE USUARIO_MICROSIP",
   });
 }
