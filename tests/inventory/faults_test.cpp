@@ -47,14 +47,7 @@ class ServerFaultTest : public ::testing::Test, public WindowHarness {
     QTest::keyClicks(window_->vPass, QString::fromStdString(FbServer::password()));
     QTest::mouseClick(window_->bConecta, Qt::LeftButton);
   }
-  std::vector<ShownBox> press(QPushButton* button) {
-    box_.shown.clear();
-    QTest::mouseClick(button, Qt::LeftButton);
-    return box_.shown;
-  }
-  std::vector<std::string> queue() const {
-    return db_->rows("SELECT tabla_id, id, d_tipo FROM exp_sync_id ORDER BY tabla_id, id");
-  }
+  std::vector<std::string> queue() const { return exportQueue(*db_); }
 
   OwnServer server_;  // before the database, which is dropped on it
   std::unique_ptr<TestDatabase> db_;

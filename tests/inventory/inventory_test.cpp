@@ -56,15 +56,7 @@ class InventoryTest : public ::testing::Test, public WindowHarness {
     window_->vFecha1->setDate(from);
     window_->vFecha2->setDate(to);
   }
-  // Presses a button and returns the boxes that press showed.
-  std::vector<ShownBox> press(QPushButton* button) {
-    box_.shown.clear();
-    QTest::mouseClick(button, Qt::LeftButton);
-    return box_.shown;
-  }
-  std::vector<std::string> queue() const {
-    return db_->rows("SELECT tabla_id, id, d_tipo FROM exp_sync_id ORDER BY tabla_id, id");
-  }
+  std::vector<std::string> queue() const { return exportQueue(*db_); }
 
   std::unique_ptr<TestDatabase> db_;
 };

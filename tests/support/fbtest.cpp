@@ -226,6 +226,10 @@ void OwnServer::kill() {
 
 void OwnServer::restart() { fbserver("restart", state_); }
 
+std::vector<std::string> exportQueue(const TestDatabase& db) {
+  return db.rows("SELECT tabla_id, id, d_tipo FROM exp_sync_id ORDER BY tabla_id, id");
+}
+
 void setReadOnly(const TestDatabase& db, bool readOnly) {
   const std::string line = "gfix -user SYSDBA -password '" + FbServer::password() + "' -mode " +
                            (readOnly ? "read_only" : "read_write") + " '" + db.path() + "'";

@@ -93,6 +93,9 @@ class OwnServer {
   std::vector<std::unique_ptr<ScopedEnv>> env_;
 };
 
+// Sondel's queue as "tabla_id|id|d_tipo" rows, in that order.
+std::vector<std::string> exportQueue(const TestDatabase& db);
+
 // Switches the database between read-only and read-write with gfix, as an
 // administrator would; it needs the database to have no other attachment.
 void setReadOnly(const TestDatabase& db, bool readOnly);
