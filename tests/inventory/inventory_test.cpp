@@ -347,18 +347,36 @@ TEST_F(QueueTest, TheServerSeesTheMicrosipRole) {
   EXPECT_EQ(db_->rows("SELECT rol FROM rol_visto"), (std::vector<std::string>{"USUARIO_MICROSIP"}));
 }
 
-TEST_F(QueueTest, ReadOnlyDatabaseRefusesBothOperations) {
+TEST_F(QueueTest, DatabaseMadeReadOnlyAfterConectar) {
   db_->run("INSERT INTO exp_sync_id VALUES (1012, 9001, 'U')");
+  app::TfMainInv& w = connected();
+  setRange(QDate(2026, 3, 1), QDate(2026, 3, 31));
+  // The switch forces the window's attachment off.
   setReadOnly(*db_, true);
   struct Writable {
     TestDatabase& db;
     ~Writable() { setReadOnly(db, false); }  // so that the database can be dropped
   } writable{*db_};
-  app::TfMainInv& w = connected();
-  setRange(QDate(2026, 3, 1), QDate(2026, 3, 31));
+
+  // Each press reports the lost attachment in one box: under "Error", or,
+  // when the rollback that follows fails in turn, through the default error
+  // handler, as that second error is not caught. Which of the two depends on
+  // how far the server has got with closing the attachment.
+  std::vector<ShownBox> boxes;
+  for (int i = 0; i < 2; ++i) {
+    boxes = press(w.bEnviar);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].caption == "Error" || boxes[0].caption == "Tornavel") << boxes[0];
+    EXPECT_EQ(boxes[0].flags, kError);
+  }
+
+  box_.shown.clear();
+  w.vPass->clear();
+  conectar(FbServer::password());
+  ASSERT_TRUE(box_.shown.empty()) << box_.shown.front();
   for (QPushButton* button : {w.bEnviar, w.bNoEnviar}) {
     SCOPED_TRACE(button->text().toStdString());
-    const std::vector<ShownBox> boxes = press(button);
+    boxes = press(button);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Error");
     EXPECT_EQ(boxes[0].flags, kError);
@@ -367,7 +385,6 @@ TEST_F(QueueTest, ReadOnlyDatabaseRefusesBothOperations) {
     EXPECT_FALSE(w.TranUPD.Active());
     EXPECT_TRUE(button->isEnabled());
   }
-  stop();  // gfix needs the window's attachment gone
   EXPECT_EQ(queue(), (std::vector<std::string>{"77|101|U", "1012|9001|U"}));
 }
 

@@ -97,7 +97,8 @@ class OwnServer {
 std::vector<std::string> exportQueue(const TestDatabase& db);
 
 // Switches the database between read-only and read-write with gfix, as an
-// administrator would; it needs the database to have no other attachment.
+// administrator does: the switch needs the database to itself, so every
+// attachment is forced off first, and the database is brought back online.
 void setReadOnly(const TestDatabase& db, bool readOnly);
 
 // The tables the program reads and writes, in the minimal form it relies
