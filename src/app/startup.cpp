@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "app/display.h"
 #include "app/mainwindow.h"
 #include "app/qtmessagebox.h"
 #include "db/database.h"
@@ -29,21 +30,9 @@ void registerDesignFonts() {
 
 namespace {
 
-bool displayAvailable() {
-#if defined(Q_OS_LINUX)
-  auto set = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-  };
-  return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
-#else
-  return true;
-#endif
-}
-
 int run(int argc, char** argv) {
-  if (!displayAvailable()) {
-    std::fputs("Tornavel necesita una pantalla: no hay DISPLAY ni WAYLAND_DISPLAY.\n", stderr);
+  if (const auto problem = displayProblem()) {
+    std::fprintf(stderr, "%s\n", problem->c_str());
     return 0;
   }
   QApplication app(argc, argv);
