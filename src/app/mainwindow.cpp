@@ -287,6 +287,9 @@ void TfMainInv::bConectaClick() {
     mConceptos.Open();
     mAlm.Close();
     mAlm.Open();
+    // Only now does vAlm stop following mAlm: the empty list has already
+    // taken its choice back to "< Todos >".
+    vAlm->setEntries(mAlm.Active(), {});
     TranUPD.StartTransaction();
     inventory::loadWarehouses(Query, mAlm, defaultAlm);
     inventory::loadConcepts(Query, mConceptos);
