@@ -12,6 +12,7 @@
 #include <QScreen>
 
 #include "app/conecta.h"
+#include "app/datepicker.h"
 #include "app/lookupcombo.h"
 #include "app/messagebox.h"
 #include "inventory/queue.h"
@@ -69,11 +70,10 @@ QPushButton* button(QWidget* parent, const char* name, const char* text, int lef
   return b;
 }
 
-QDateEdit* datePicker(QWidget* parent, const char* name, int left, int top) {
-  auto* d = new QDateEdit(parent);
+DatePicker* datePicker(QWidget* parent, const char* name, int left, int top) {
+  auto* d = new DatePicker(parent);
   d->setObjectName(QString::fromLatin1(name));
   d->setGeometry(left, top, 108, 21);
-  d->setCalendarPopup(true);
   d->setLocale(QLocale(QLocale::Spanish, QLocale::Mexico));
   d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
   return d;
@@ -174,6 +174,16 @@ TfMainInv::TfMainInv(MessageBox& box, const settings::Platform& platform, Seams 
   connect(bEnviar, &QPushButton::clicked, this, [this] { handle([this] { bEnviarClick(); }); });
   bNoEnviar = button(this, "bNoEnviar", "NO Enviar", 220, 303);
   connect(bNoEnviar, &QPushButton::clicked, this, [this] { handle([this] { bNoEnviarClick(); }); });
+
+  // Screen readers announce each input by its caption.
+  Label1->setBuddy(vUsuario);
+  Label3->setBuddy(vPass);
+  Label5->setBuddy(vFecha1);
+  Label6->setBuddy(vFecha2);
+  Label8->setBuddy(vConInv);
+  Label9->setBuddy(vAlm);
+  Image1->setAccessibleName(QStringLiteral("Tornavel"));
+  Image1->setAccessibleDescription(QStringLiteral("Tornavel"));
 
   QWidget* order[] = {vUsuario, vPass, bConecta, vFecha1, vFecha2, vConInv, vAlm, bEnviar, bNoEnviar};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDateEdit>
@@ -224,6 +225,157 @@ TEST(Mensaje, LiftsTheApplicationWidePointerFirst) {
   app::Mensaje(box, "texto", "Error", app::MB_OK | app::MB_ICONERROR);
   EXPECT_TRUE(pointerLifted);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+std::string focusName() {
+  const QWidget* f = QApplication::focusWidget();
+  return f ? f->objectName().toStdString() : "(nothing)";
+}
+
+// Key presses as the platform delivers them: to the window, which hands them
+// to the focused control or to an open drop-down.
+void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QTest::keyClick(window->windowHandle(), key, mods);
+}
+
+TEST_F(WindowTest, TabWalksEveryStopForwardsAndBackwards) {
+  writeClientIni("EMPRESAS", "PRUEBA");
+  writeCatalogue("EMPRESAS", "", "/nowhere/");
+  app::TfMainInv& w = start();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  struct Case {
+    const char* what;
+    bool password, sending;  // "Conectar" on; "Enviar" and "NO Enviar" on, as after a loading
+    std::vector<QWidget*> stops;
+  };
+  const std::vector<Case> cases = {
+      {"at start", false, false, {w.vUsuario, w.vPass, w.vFecha1, w.vFecha2, w.vConInv, w.vAlm}},
+      {"with a password", true, false, {w.vUsuario, w.vPass, w.bConecta, w.vFecha1, w.vFecha2, w.vConInv, w.vAlm}},
+      {"connected", false, true,
+       {w.vUsuario, w.vPass, w.vFecha1, w.vFecha2, w.vConInv, w.vAlm, w.bEnviar, w.bNoEnviar}},
+      {"connected, password edited", true, true,
+       {w.vUsuario, w.vPass, w.bConecta, w.vFecha1, w.vFecha2, w.vConInv, w.vAlm, w.bEnviar, w.bNoEnviar}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    w.vPass->setText(c.password ? "clave" : "");
+    w.bEnviar->setEnabled(c.sending);
+    w.bNoEnviar->setEnabled(c.sending);
+    ASSERT_EQ(w.bConecta->isEnabled(), c.password);
+    w.vUsuario->setFocus(Qt::OtherFocusReason);
+    // Twice round, so that the step from the last stop back to the first counts too.
+    for (std::size_t i = 1; i <= 2 * c.stops.size(); ++i) {
+      press(&w, Qt::Key_Tab);
+      EXPECT_EQ(focusName(), c.stops[i % c.stops.size()]->objectName().toStdString()) << "forwards, press " << i;
+    }
+    for (std::size_t i = 1; i <= 2 * c.stops.size(); ++i) {
+      press(&w, Qt::Key_Backtab, Qt::ShiftModifier);
+      EXPECT_EQ(focusName(), c.stops[(2 * c.stops.size() - i) % c.stops.size()]->objectName().toStdString())
+          << "backwards, press " << i;
+    }
+  }
+}
+
+TEST_F(WindowTest, DatePickersTakeTheKeysOfTheWindowsDatePicker) {
+  app::TfMainInv& w = start();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  app::DatePicker* d = w.vFecha1;
+  QCalendarWidget* calendar = d->calendarWidget();
+  auto focusOnDay = [&] {
+    d->setDate(kToday);
+    w.vPass->setFocus(Qt::OtherFocusReason);
+    press(&w, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), d);
+  };
+
+  // Up and Down change the selected part; Left and Right choose the part.
+  focusOnDay();
+  press(&w, Qt::Key_Up);
+  EXPECT_EQ(d->date(), QDate(2026, 12, 15));
+  press(&w, Qt::Key_Right);
+  press(&w, Qt::Key_Down);
+  EXPECT_EQ(d->date(), QDate(2026, 11, 15));
+  press(&w, Qt::Key_Right);
+  press(&w, Qt::Key_Up);
+  EXPECT_EQ(d->date(), QDate(2027, 11, 15));
+  press(&w, Qt::Key_Right);  // the year is the last part
+  press(&w, Qt::Key_Down);
+  EXPECT_EQ(d->date(), QDate(2026, 11, 15));
+  press(&w, Qt::Key_Left);
+  press(&w, Qt::Key_Left);
+  press(&w, Qt::Key_Left);  // the day is the first
+  press(&w, Qt::Key_Down);
+  EXPECT_EQ(d->date(), QDate(2026, 11, 14));
+
+  // Digits type the selected part.
+  focusOnDay();
+  press(&w, Qt::Key_2);
+  press(&w, Qt::Key_5);
+  EXPECT_EQ(d->date(), QDate(2026, 12, 25));
+
+  // Alt+Down and F4 drop the calendar down; Escape closes it and leaves the
+  // date alone, even after moving about in it.
+  for (const auto& [key, mods] : {std::pair{Qt::Key_Down, Qt::AltModifier}, std::pair{Qt::Key_F4, Qt::NoModifier}}) {
+    SCOPED_TRACE(QKeySequence(key | mods).toString().toStdString());
+    focusOnDay();
+    press(&w, key, mods);
+    ASSERT_TRUE(calendar->isVisible());
+    EXPECT_EQ(d->date(), kToday);
+    press(&w, Qt::Key_Right);
+    press(&w, Qt::Key_Down);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 12, 22));
+    press(&w, Qt::Key_Escape);
+    EXPECT_FALSE(calendar->isVisible());
+    EXPECT_EQ(d->date(), kToday);
+    EXPECT_TRUE(w.isVisible());
+  }
+
+  // Enter takes the highlighted day.
+  focusOnDay();
+  press(&w, Qt::Key_F4);
+  ASSERT_TRUE(calendar->isVisible());
+  press(&w, Qt::Key_Left);
+  press(&w, Qt::Key_Return);
+  EXPECT_FALSE(calendar->isVisible());
+  EXPECT_EQ(d->date(), QDate(2026, 12, 13));
+  EXPECT_EQ(QApplication::focusWidget(), d);
+}
+
+TEST_F(WindowTest, ScreenReadersHearEachInputByItsCaption) {
+  writeClientIni("EMPRESAS", "PRUEBA");
+  writeCatalogue("EMPRESAS", "", "/nowhere/");
+  app::TfMainInv& w = start();
+  struct Case {
+    QWidget* input;
+    QAccessible::Role role;
+    QString name;
+    QLabel* caption;
+  };
+  const std::vector<Case> cases = {
+      {w.vUsuario, QAccessible::EditableText, "Usuario:", w.Label1},
+      {w.vPass, QAccessible::EditableText, "Contraseña:", w.Label3},
+      {w.vFecha1, QAccessible::SpinBox, "Desde:", w.Label5},
+      {w.vFecha2, QAccessible::SpinBox, "Hasta", w.Label6},
+      // A combo is named by what it shows; its caption comes as its label.
+      {w.vConInv, QAccessible::ComboBox, "< Todos >", w.Label8},
+      {w.vAlm, QAccessible::ComboBox, "< Todos >", w.Label9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input->objectName().toStdString());
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c.input);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), c.role);
+    EXPECT_EQ(a->text(QAccessible::Name), c.name);
+    const auto labels = a->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0].first->object(), c.caption);
+    EXPECT_EQ(labels[0].first->text(QAccessible::Name), c.name == "< Todos >" ? c.caption->text() : c.name);
+    // The captions read as designed, with no access-key marks.
+    EXPECT_FALSE(c.caption->text().contains('&'));
+  }
+  QAccessibleInterface* logo = QAccessible::queryAccessibleInterface(w.Image1);
+  ASSERT_NE(logo, nullptr);
+  EXPECT_EQ(logo->text(QAccessible::Description), "Tornavel");
 }
 
 }  // namespace
