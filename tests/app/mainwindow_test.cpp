@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <functional>
 #include <stdexcept>
@@ -376,6 +378,28 @@ TEST_F(WindowTest, ScreenReadersHearEachInputByItsCaption) {
   QAccessibleInterface* logo = QAccessible::queryAccessibleInterface(w.Image1);
   ASSERT_NE(logo, nullptr);
   EXPECT_EQ(logo->text(QAccessible::Description), "Tornavel");
+}
+
+TEST_F(WindowTest, ComboListDropsDownUnderTheComboAsWideAsIt) {
+  app::TfMainInv& w = start();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  std::vector<app::LookupCombo::Entry> entries;
+  for (int i = 1; i <= 30; ++i)
+    entries.push_back({std::to_string(i), "Salida  - " + QString(45, QChar(u'A' + i % 26))});
+  w.vConInv->setEntries(true, entries);
+  w.vConInv->showPopup();
+  QWidget* list = w.vConInv->view()->window();
+  ASSERT_TRUE(list->isVisible());
+  const QRect combo(w.vConInv->mapToGlobal(QPoint(0, 0)), w.vConInv->size());
+  EXPECT_EQ(list->geometry().left(), combo.left());
+  EXPECT_EQ(list->width(), combo.width());
+  EXPECT_GE(list->geometry().top(), combo.bottom());
+  // Up to the visible-items count, the rest behind a scroll bar.
+  const int rowHeight = w.vConInv->view()->visualRect(w.vConInv->model()->index(0, 0)).height();
+  EXPECT_LE(list->height(), (w.vConInv->maxVisibleItems() + 1) * rowHeight);
+  EXPECT_TRUE(w.vConInv->view()->verticalScrollBar()->isVisible());
+  EXPECT_FALSE(w.vConInv->view()->horizontalScrollBar()->isVisible());
+  w.vConInv->hidePopup();
 }
 
 }  // namespace
