@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "app/boldlabel.h"
 #include "app/conecta.h"
 #include "app/datepicker.h"
 #include "app/lookupcombo.h"
@@ -48,12 +49,8 @@ QLabel* captionLabel(QWidget* parent, const char* name, const char* text, int ri
 }
 
 QLabel* valueLabel(QWidget* parent, const char* name, int left, int top) {
-  auto* l = new QLabel(QString::fromLatin1(name), parent);
+  auto* l = new BoldLabel(QString::fromLatin1(name), parent);
   l->setObjectName(QString::fromLatin1(name));
-  l->setTextFormat(Qt::PlainText);
-  QFont f = l->font();
-  f.setBold(true);
-  l->setFont(f);
   l->move(left, top);
   l->adjustSize();
   return l;
@@ -147,12 +144,9 @@ TfMainInv::TfMainInv(MessageBox& box, const settings::Platform& platform, Seams 
   Bevel1->setGeometry(6, 158, 424, 5);
   Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
 
-  Label7 = new QLabel(QStringLiteral("Enviar documentos de inventarios:"), this);
+  Label7 = new BoldLabel(QStringLiteral("Enviar documentos de inventarios:"), this);
   Label7->setObjectName(QStringLiteral("Label7"));
   {
-    QFont f = Label7->font();
-    f.setBold(true);
-    Label7->setFont(f);
     QPalette p = Label7->palette();
     p.setColor(QPalette::WindowText, p.color(QPalette::Highlight));
     Label7->setPalette(p);

@@ -28,6 +28,13 @@ void registerDesignFonts() {
   if (QFileInfo::exists(file)) QFontDatabase::addApplicationFont(file);
 }
 
+void useDesignFont() {
+  registerDesignFonts();
+  QFont font(QStringLiteral("Tahoma"), 8);
+  font.setStyleHint(QFont::SansSerif);
+  QApplication::setFont(font);
+}
+
 namespace {
 
 int run(int argc, char** argv) {
@@ -49,10 +56,7 @@ int run(int argc, char** argv) {
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QApplication::installTranslator(&qtSpanish);
 
-  registerDesignFonts();
-  QFont font(QStringLiteral("Tahoma"), 8);
-  font.setStyleHint(QFont::SansSerif);
-  QApplication::setFont(font);
+  useDesignFont();
 
   db::setBusyHooks({[] { QApplication::setOverrideCursor(Qt::WaitCursor); },
                     [] { QApplication::restoreOverrideCursor(); }});

@@ -16,6 +16,7 @@
 
 #include "app/lookupcombo.h"
 #include "app/messagebox.h"
+#include "app/startup.h"
 #include "app/window_fixture.h"
 
 namespace tornavel::test {
@@ -400,6 +401,52 @@ TEST_F(WindowTest, ComboListDropsDownUnderTheComboAsWideAsIt) {
   EXPECT_TRUE(w.vConInv->view()->verticalScrollBar()->isVisible());
   EXPECT_FALSE(w.vConInv->view()->horizontalScrollBar()->isVisible());
   w.vConInv->hidePopup();
+}
+
+// How much darker than the background a rendering is, summed over its pixels.
+double ink(const QImage& image) {
+  double sum = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) sum += 255 - qGray(image.pixel(x, y));
+  return sum;
+}
+
+double inkAt(QWidget* widget, qreal scale) {
+  QImage image(widget->size() * scale, QImage::Format_ARGB32);
+  image.setDevicePixelRatio(scale);
+  image.fill(Qt::white);
+  widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return ink(image);
+}
+
+TEST_F(WindowTest, BoldLabelsStayBoldAtEveryScale) {
+  const QFont suiteFont = QApplication::font();
+  app::useDesignFont();
+  struct Restore {
+    QFont font;
+    ~Restore() { QApplication::setFont(font); }
+  } restore{suiteFont};
+  ASSERT_EQ(QFontInfo(QApplication::font()).family(), "Tahoma") << "the window's font is missing";
+  writeClientIni("DEMO", "DEMO");
+  writeCatalogue("DEMO", "", "/nowhere/");
+  app::TfMainInv& w = start();
+  for (QLabel* bold : {w.lbConexion, w.lbEmpresa, w.Label7}) {
+    SCOPED_TRACE(bold->objectName().toStdString());
+    // The same text in the same face, not bold.
+    QLabel regular(bold->text());
+    QFont f = bold->font();
+    f.setBold(false);
+    regular.setFont(f);
+    regular.setPalette(bold->palette());
+    regular.setForegroundRole(bold->foregroundRole());
+    regular.resize(bold->size());
+    // The screen's own scale too, when the suite runs on a scaled one.
+    for (qreal scale : {1.0, 1.5, 2.0, 3.0, w.devicePixelRatioF()}) {
+      SCOPED_TRACE(scale);
+      // Bold strokes are about half as thick again as regular ones.
+      EXPECT_GT(inkAt(bold, scale) / inkAt(&regular, scale), 1.3);
+    }
+  }
 }
 
 }  // namespace
