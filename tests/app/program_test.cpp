@@ -130,11 +130,15 @@ TEST(Program, EndsWithStatusZeroWhenNoDisplayCanBeOpened) {
       {"a dead Wayland socket",
        {{"QT_QPA_PLATFORM", "wayland"}, {"XDG_RUNTIME_DIR", runtime.path().string()}, {"WAYLAND_DISPLAY", "wayland-muerto"}},
        {"la pantalla Wayland \"" + wayland + "\""}},
+      {"a dead WAYLAND_DISPLAY alone",
+       {{"XDG_RUNTIME_DIR", runtime.path().string()}, {"WAYLAND_DISPLAY", "wayland-muerto"}},
+       {"la pantalla Wayland \"" + wayland + "\"", "la pantalla X11 (DISPLAY no está definida)"}},
       {"a Wayland session falling back to X11, both gone",
        {{"XDG_SESSION_TYPE", "wayland"}, {"XDG_RUNTIME_DIR", runtime.path().string()},
         {"WAYLAND_DISPLAY", "wayland-muerto"}, {"DISPLAY", x11}},
        {"X11 \"" + x11 + "\"", "Wayland \"" + wayland + "\""}},
-      {"a list of platforms, each unopenable", {{"QT_QPA_PLATFORM", "wayland;xcb"}, {"DISPLAY", x11}, {"XDG_RUNTIME_DIR", runtime.path().string()}, {"WAYLAND_DISPLAY", wayland}},
+      {"a list of platforms, each unopenable",
+       {{"QT_QPA_PLATFORM", "wayland;xcb"}, {"DISPLAY", x11}, {"WAYLAND_DISPLAY", wayland}},
        {"X11 \"" + x11 + "\"", "Wayland \"" + wayland + "\""}},
   };
   for (const Case& c : cases) {
