@@ -14,6 +14,7 @@
 #include "app/boldlabel.h"
 #include "app/conecta.h"
 #include "app/datepicker.h"
+#include "app/errconn.h"
 #include "app/lookupcombo.h"
 #include "app/messagebox.h"
 #include "inventory/queue.h"
@@ -26,10 +27,6 @@ static void initResources() { Q_INIT_RESOURCE(tornavel); }
 
 namespace tornavel::app {
 namespace {
-
-constexpr const char* kErrDefinir = "No fue posible definir la conexión a la base de datos";
-constexpr const char* kErrCarpeta = "Este programa debe estar en la misma carpeta que Sondel";
-constexpr const char* kErrConfigurar = "Debe configurar una conexión a Microsip en Sondel";
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 

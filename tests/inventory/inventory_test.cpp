@@ -323,6 +323,30 @@ TEST_F(QueueTest, RowHeldByAnotherTransactionFailsAtOnce) {
   EXPECT_EQ(queue(), (std::vector<std::string>{"77|101|U", "1012|5000|U"}));
 }
 
+TEST_F(QueueTest, ReadingADocumentChangedByAnotherTransactionDoesNotWait) {
+  app::TfMainInv& w = connected();
+  // Another user moves a document of the range out of it and has not committed.
+  Session other(db_->path());
+  other.run("update doctos_in set fecha = '2025-01-01' where docto_in_id = 103");
+
+  setRange(QDate(2026, 3, 15), QDate(2026, 3, 15));
+  EXPECT_EQ(press(w.bEnviar), (std::vector<ShownBox>{{"Se enviará un documento", "Aviso", kAviso}}));
+  other.tr.Rollback();
+  EXPECT_EQ(queue(), (std::vector<std::string>{"77|101|U", "1012|103|U"}));
+}
+
+TEST_F(QueueTest, TheServerSeesTheMicrosipRole) {
+  // The server's side of the window's connection: a trigger on the queue
+  // records the role it runs under.
+  db_->exec({"GRANT USUARIO_MICROSIP TO SYSDBA", "CREATE TABLE rol_visto (rol VARCHAR(63))",
+             "CREATE TRIGGER exp_sync_id_rol FOR exp_sync_id AFTER INSERT AS BEGIN "
+             "INSERT INTO rol_visto VALUES (CURRENT_ROLE); END"});
+  app::TfMainInv& w = connected();
+  setRange(QDate(2026, 3, 15), QDate(2026, 3, 15));
+  press(w.bEnviar);
+  EXPECT_EQ(db_->rows("SELECT rol FROM rol_visto"), (std::vector<std::string>{"USUARIO_MICROSIP"}));
+}
+
 TEST_F(QueueTest, WithTheConnectionClosedTheRollbackErrorGoesToTheDefaultHandler) {
   app::TfMainInv& w = connected();
   conectar("wrong");  // the failed reconnection leaves the connection closed

@@ -70,11 +70,14 @@ std::string FbServer::password() { return env("TORNAVEL_FB_PASSWORD"); }
 std::string FbServer::dataDir() { return env("TORNAVEL_FB_DATADIR"); }
 bool FbServer::configured() { return !host().empty() && !password().empty() && !dataDir().empty(); }
 
-TestDatabase::TestDatabase(const std::string& name) {
+TestDatabase::TestDatabase(const std::string& name)
+    : TestDatabase(FbServer::dataDir() + "/", name + "-" + std::to_string(::getpid())) {}
+
+TestDatabase::TestDatabase(std::string folder, std::string company)
+    : directory_(std::move(folder)), company_(std::move(company)) {
   if (!FbServer::configured())
     throw std::runtime_error("the private Firebird server is not running: run the suite through scripts/test");
-  company_ = name + "-" + std::to_string(::getpid());
-  file_ = directory() + company_ + ".fdb";
+  file_ = directory_ + company_ + ".fdb";
   std::filesystem::remove(file_);
   const AdminApi& api = AdminApi::get();
   const std::string sql = "CREATE DATABASE '" + path() + "' USER 'SYSDBA' PASSWORD '" + FbServer::password() +

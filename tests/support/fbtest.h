@@ -24,6 +24,9 @@ class TestDatabase {
  public:
   // Creates a fresh database over the server (dialect 3, charset NONE).
   explicit TestDatabase(const std::string& name);
+  // A database named exactly `company` in `folder` (which ends with a
+  // separator), for tests whose point is the path itself.
+  TestDatabase(std::string folder, std::string company);
   ~TestDatabase();
   TestDatabase(const TestDatabase&) = delete;
   TestDatabase& operator=(const TestDatabase&) = delete;
@@ -34,7 +37,7 @@ class TestDatabase {
   std::string file() const { return file_; }
   // As the connection catalogue records it: the folder with its separator,
   // and the company, the file's base name.
-  std::string directory() const { return FbServer::dataDir() + "/"; }
+  std::string directory() const { return directory_; }
   std::string company() const { return company_; }
 
   // Runs statements in one transaction of a connection of its own and commits.
@@ -46,6 +49,7 @@ class TestDatabase {
   std::vector<std::string> rows(const std::string& query) const;
 
  private:
+  std::string directory_;
   std::string company_;
   std::string file_;
 };
