@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "app/display.h"
 #include "app/mainwindow.h"
 #include "app/qtmessagebox.h"
 #include "db/database.h"
@@ -27,23 +28,18 @@ void registerDesignFonts() {
   if (QFileInfo::exists(file)) QFontDatabase::addApplicationFont(file);
 }
 
-namespace {
-
-bool displayAvailable() {
-#if defined(Q_OS_LINUX)
-  auto set = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-  };
-  return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
-#else
-  return true;
-#endif
+void useDesignFont() {
+  registerDesignFonts();
+  QFont font(QStringLiteral("Tahoma"), 8);
+  font.setStyleHint(QFont::SansSerif);
+  QApplication::setFont(font);
 }
 
+namespace {
+
 int run(int argc, char** argv) {
-  if (!displayAvailable()) {
-    std::fputs("Tornavel necesita una pantalla: no hay DISPLAY ni WAYLAND_DISPLAY.\n", stderr);
+  if (const auto problem = displayProblem()) {
+    std::fprintf(stderr, "%s\n", problem->c_str());
     return 0;
   }
   QApplication app(argc, argv);
@@ -60,10 +56,7 @@ int run(int argc, char** argv) {
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QApplication::installTranslator(&qtSpanish);
 
-  registerDesignFonts();
-  QFont font(QStringLiteral("Tahoma"), 8);
-  font.setStyleHint(QFont::SansSerif);
-  QApplication::setFont(font);
+  useDesignFont();
 
   db::setBusyHooks({[] { QApplication::setOverrideCursor(Qt::WaitCursor); },
                     [] { QApplication::restoreOverrideCursor(); }});

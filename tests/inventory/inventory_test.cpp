@@ -258,6 +258,43 @@ TEST_F(QueueTest, EnviarQueuesTheDocumentsOfTheRangeAndFilters) {
   }
 }
 
+TEST_F(QueueTest, ConnectingAgainTakesTheWarehouseBackAndKeepsAListedConcept) {
+  struct Case {
+    const char* what;
+    std::string meanwhile;  // changed on the server before "Conectar" is pressed again
+    std::string almacen, concepto;
+    std::string sent;
+  };
+  const std::vector<Case> cases = {
+      {"no default warehouse", "", "-1", "10", "Se enviarán 2 documentos"},
+      {"a default warehouse by now", "UPDATE almacenes SET es_predet = 'S' WHERE almacen_id = 1", "1", "10",
+       "Se enviará un documento"},
+      {"the concept gone", "DELETE FROM conceptos_in WHERE concepto_in_id = 10", "-1", "-1",
+       "Se enviarán 4 documentos"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stop();
+    box_.shown.clear();
+    db_->exec({"UPDATE almacenes SET es_predet = 'N'", "UPDATE OR INSERT INTO conceptos_in VALUES (10, 'E', 'Compra')"});
+    app::TfMainInv& w = connected();
+    w.vAlm->setCurrentIndex(w.vAlm->findText("Norte"));
+    w.vConInv->setCurrentIndex(w.vConInv->findText("Entrada - Compra"));
+    ASSERT_EQ(w.vAlm->value(), "2");
+    ASSERT_EQ(w.vConInv->value(), "10");
+    if (!c.meanwhile.empty()) db_->run(c.meanwhile);
+    // The operator edits the password, back to the same one, and connects again.
+    QTest::keyClick(w.vPass, Qt::Key_X);
+    QTest::keyClick(w.vPass, Qt::Key_Backspace);
+    EXPECT_TRUE(press(w.bConecta).empty());
+    EXPECT_EQ(w.vAlm->value(), c.almacen);
+    EXPECT_EQ(w.vConInv->value(), c.concepto);
+    EXPECT_EQ(w.vAlm->currentText().toStdString(), c.almacen == "-1" ? "< Todos >" : "Centro");
+    setRange(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    EXPECT_EQ(press(w.bEnviar), (std::vector<ShownBox>{{c.sent, "Aviso", kAviso}}));
+  }
+}
+
 TEST_F(QueueTest, NoEnviarRemovesOnlyQueuedInventoryDocuments) {
   db_->exec({"INSERT INTO exp_sync_id VALUES (1012, 9001, 'U')", "INSERT INTO exp_sync_id VALUES (1012, 9002, 'X')"});
   app::TfMainInv& w = connected();
