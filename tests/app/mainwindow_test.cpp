@@ -237,7 +237,7 @@ std::string focusName() {
 
 // Key presses as the platform delivers them: to the window, which hands them
 // to the focused control or to an open drop-down.
-void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+void pressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
   QTest::keyClick(window->windowHandle(), key, mods);
 }
 
@@ -268,11 +268,11 @@ TEST_F(WindowTest, TabWalksEveryStopForwardsAndBackwards) {
     w.vUsuario->setFocus(Qt::OtherFocusReason);
     // Twice round, so that the step from the last stop back to the first counts too.
     for (std::size_t i = 1; i <= 2 * c.stops.size(); ++i) {
-      press(&w, Qt::Key_Tab);
+      pressKey(&w, Qt::Key_Tab);
       EXPECT_EQ(focusName(), c.stops[i % c.stops.size()]->objectName().toStdString()) << "forwards, press " << i;
     }
     for (std::size_t i = 1; i <= 2 * c.stops.size(); ++i) {
-      press(&w, Qt::Key_Backtab, Qt::ShiftModifier);
+      pressKey(&w, Qt::Key_Backtab, Qt::ShiftModifier);
       EXPECT_EQ(focusName(), c.stops[(2 * c.stops.size() - i) % c.stops.size()]->objectName().toStdString())
           << "backwards, press " << i;
     }
@@ -287,33 +287,33 @@ TEST_F(WindowTest, DatePickersTakeTheKeysOfTheWindowsDatePicker) {
   auto focusOnDay = [&] {
     d->setDate(kToday);
     w.vPass->setFocus(Qt::OtherFocusReason);
-    press(&w, Qt::Key_Tab);
+    pressKey(&w, Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), d);
   };
 
   // Up and Down change the selected part; Left and Right choose the part.
   focusOnDay();
-  press(&w, Qt::Key_Up);
+  pressKey(&w, Qt::Key_Up);
   EXPECT_EQ(d->date(), QDate(2026, 12, 15));
-  press(&w, Qt::Key_Right);
-  press(&w, Qt::Key_Down);
+  pressKey(&w, Qt::Key_Right);
+  pressKey(&w, Qt::Key_Down);
   EXPECT_EQ(d->date(), QDate(2026, 11, 15));
-  press(&w, Qt::Key_Right);
-  press(&w, Qt::Key_Up);
+  pressKey(&w, Qt::Key_Right);
+  pressKey(&w, Qt::Key_Up);
   EXPECT_EQ(d->date(), QDate(2027, 11, 15));
-  press(&w, Qt::Key_Right);  // the year is the last part
-  press(&w, Qt::Key_Down);
+  pressKey(&w, Qt::Key_Right);  // the year is the last part
+  pressKey(&w, Qt::Key_Down);
   EXPECT_EQ(d->date(), QDate(2026, 11, 15));
-  press(&w, Qt::Key_Left);
-  press(&w, Qt::Key_Left);
-  press(&w, Qt::Key_Left);  // the day is the first
-  press(&w, Qt::Key_Down);
+  pressKey(&w, Qt::Key_Left);
+  pressKey(&w, Qt::Key_Left);
+  pressKey(&w, Qt::Key_Left);  // the day is the first
+  pressKey(&w, Qt::Key_Down);
   EXPECT_EQ(d->date(), QDate(2026, 11, 14));
 
   // Digits type the selected part.
   focusOnDay();
-  press(&w, Qt::Key_2);
-  press(&w, Qt::Key_5);
+  pressKey(&w, Qt::Key_2);
+  pressKey(&w, Qt::Key_5);
   EXPECT_EQ(d->date(), QDate(2026, 12, 25));
 
   // Alt+Down and F4 drop the calendar down; Escape closes it and leaves the
@@ -321,13 +321,13 @@ TEST_F(WindowTest, DatePickersTakeTheKeysOfTheWindowsDatePicker) {
   for (const auto& [key, mods] : {std::pair{Qt::Key_Down, Qt::AltModifier}, std::pair{Qt::Key_F4, Qt::NoModifier}}) {
     SCOPED_TRACE(QKeySequence(key | mods).toString().toStdString());
     focusOnDay();
-    press(&w, key, mods);
+    pressKey(&w, key, mods);
     ASSERT_TRUE(calendar->isVisible());
     EXPECT_EQ(d->date(), kToday);
-    press(&w, Qt::Key_Right);
-    press(&w, Qt::Key_Down);
+    pressKey(&w, Qt::Key_Right);
+    pressKey(&w, Qt::Key_Down);
     EXPECT_EQ(calendar->selectedDate(), QDate(2026, 12, 22));
-    press(&w, Qt::Key_Escape);
+    pressKey(&w, Qt::Key_Escape);
     EXPECT_FALSE(calendar->isVisible());
     EXPECT_EQ(d->date(), kToday);
     EXPECT_TRUE(w.isVisible());
@@ -335,10 +335,10 @@ TEST_F(WindowTest, DatePickersTakeTheKeysOfTheWindowsDatePicker) {
 
   // Enter takes the highlighted day.
   focusOnDay();
-  press(&w, Qt::Key_F4);
+  pressKey(&w, Qt::Key_F4);
   ASSERT_TRUE(calendar->isVisible());
-  press(&w, Qt::Key_Left);
-  press(&w, Qt::Key_Return);
+  pressKey(&w, Qt::Key_Left);
+  pressKey(&w, Qt::Key_Return);
   EXPECT_FALSE(calendar->isVisible());
   EXPECT_EQ(d->date(), QDate(2026, 12, 13));
   EXPECT_EQ(QApplication::focusWidget(), d);
