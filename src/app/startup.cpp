@@ -14,6 +14,7 @@
 
 #include "app/mainwindow.h"
 #include "app/qtmessagebox.h"
+#include "app/version.h"
 #include "db/database.h"
 #include "settings/platform.h"
 
@@ -50,7 +51,7 @@ int run(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Tornavel"));
   // No display name: desktops would append it to the window's caption.
   QApplication::setApplicationDisplayName(QString());
-  QApplication::setApplicationVersion(QStringLiteral("1.2"));
+  QApplication::setApplicationVersion(QStringLiteral(TORNAVEL_PRODUCT_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("tornavel"));
   QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
 
