@@ -95,7 +95,8 @@ for row in "${launch_cases[@]}"; do
     rm -f "$catalogue"
     mkfifo "$catalogue"
 
-    if ! out=$("$script" "${args[@]}" 2>&1); then
+    # In the C locale, as a desktop session without a locale would run it.
+    if ! out=$(LC_ALL=C "$script" "${args[@]}" 2>&1); then
         fail "$name: tornavel-crear-acceso failed: $out"
         continue
     fi
