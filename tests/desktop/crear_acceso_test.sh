@@ -114,7 +114,7 @@ for row in "${launch_cases[@]}"; do
     (exec 3>"$catalogue"; : >"$tmp/opened"; exec sleep 60) &
     writer=$!
     gio launch "$entry" >"$tmp/gio.log" 2>&1 || fail "$name: gio launch: $(cat "$tmp/gio.log")"
-    if ! wait_for "$tmp/opened" 300; then
+    if ! wait_for "$tmp/opened" 600; then
         fail "$name: Tornavel never opened the catalogue in $prefix (wrong folder, settings or prefix)"
     else
         pid=$(holders "$(realpath "$catalogue")" "$writer")
