@@ -133,12 +133,13 @@ done
 
 # Runs that must write nothing new (or, last, rewrite the entry of the same
 # folder): description, exit status, part of the message, arguments split at ";".
-mkdir -p "$tmp/vacia" "$tmp/otra/sondel"
+mkdir -p "$tmp/vacia" "$tmp/otra/sondel" "$tmp/wine\\z"
 sondel_folder "$tmp/otra/sondel"
 script_cases=(
     "folder missing|1|no existe|$tmp/no-existe"
     "folder without Sondel's settings|1|no es la carpeta de Sondel|$tmp/vacia"
     "prefix missing|1|el prefijo de Wine|$tmp/sondel;--prefijo-wine;$tmp/no-hay"
+    "prefix Tornavel cannot read|1|no puede usar un prefijo|$tmp/sondel;--prefijo-wine;$tmp/wine\\z"
     "name taken by another folder|1|para otra carpeta|$tmp/otra/sondel"
     "no folder given|2|Uso:|"
     "unknown option|2|Uso:|$tmp/sondel;--desconocida"
