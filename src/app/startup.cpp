@@ -15,6 +15,7 @@
 #include "app/display.h"
 #include "app/mainwindow.h"
 #include "app/qtmessagebox.h"
+#include "app/version.h"
 #include "db/database.h"
 #include "settings/platform.h"
 
@@ -46,7 +47,7 @@ int run(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Tornavel"));
   // No display name: desktops would append it to the window's caption.
   QApplication::setApplicationDisplayName(QString());
-  QApplication::setApplicationVersion(QStringLiteral("1.2"));
+  QApplication::setApplicationVersion(QStringLiteral(TORNAVEL_PRODUCT_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("tornavel"));
   QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
 
