@@ -14,7 +14,7 @@
 #include "app/errconn.h"
 #include "cli/options.h"
 #include "cli/password.h"
-#include "cli/version.h"
+#include "app/version.h"
 #include "db/database.h"
 #include "db/wipe.h"
 #include "inventory/lists.h"
@@ -234,7 +234,7 @@ int runCli(int argc, char** argv) {
       return kHecho;
     }
     if (o.version) {
-      resultado(std::string("tornavel ") + TORNAVEL_VERSION);
+      resultado(std::string("tornavel ") + TORNAVEL_FILE_VERSION);
       return kHecho;
     }
     return ejecuta(o);
