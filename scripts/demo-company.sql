@@ -46,6 +46,7 @@ INSERT INTO almacenes VALUES (1, 'Almacén general', 'S');
 INSERT INTO almacenes VALUES (2, 'Sucursal Centro', 'N');
 INSERT INTO almacenes VALUES (3, 'Sucursal Norte', 'N');
 INSERT INTO almacenes VALUES (4, 'Consignación', NULL);
+INSERT INTO almacenes VALUES (5, 'Bodega Agüero Ñuñoa', 'N');
 
 INSERT INTO conceptos_in VALUES (1, 'Compra', 'E');
 INSERT INTO conceptos_in VALUES (2, 'Devolución de cliente', 'E');
@@ -55,6 +56,7 @@ INSERT INTO conceptos_in VALUES (11, 'Venta de mostrador', 'S');
 INSERT INTO conceptos_in VALUES (12, 'Traspaso de salida', 'S');
 INSERT INTO conceptos_in VALUES (13, 'Devolución a proveedor', 'S');
 INSERT INTO conceptos_in VALUES (14, 'Consumo interno', 'S');
+INSERT INTO conceptos_in VALUES (15, '¿Merma por daño?', 'S');
 INSERT INTO conceptos_in VALUES (20, 'Concepto de otra naturaleza', 'X');
 
 -- Documents spread over the last half year; the cycles of date, concept and

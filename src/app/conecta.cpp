@@ -1,8 +1,10 @@
 #include "app/conecta.h"
 
 #include <exception>
+#include <optional>
 
 #include "db/database.h"
+#include "db/wipe.h"
 
 namespace tornavel::app {
 namespace {
@@ -30,8 +32,8 @@ std::string loginFailureText(int ibErrorCode, const std::string& message) {
   }
 }
 
-bool ConectaBD(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& usuario, const std::string& pass,
-               MessageBox& box, const std::string& libraryName) {
+std::optional<std::string> Conecta(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& usuario,
+                                   const std::string& pass, const std::string& libraryName) {
   try {
     LocalDB.Close();
     LocalDB.SQLDialect = 3;
@@ -39,18 +41,35 @@ bool ConectaBD(db::Database& LocalDB, db::Transaction& TranUPD, const std::strin
     LocalDB.DBParams = {
         "lc_ctype=None",
         "user_name=" + trimBlanks(usuario),
-        "password=" + pass,
+        "password=",
         "sql_role_name=USUARIO_MICROSIP",
     };
+    // The password goes straight into its line, leaving no copy in a
+    // temporary, and is wiped from it once the attach has been tried.
+    std::string& passwordLine = LocalDB.DBParams[2];
+    passwordLine.reserve(passwordLine.size() + pass.size());
+    passwordLine += pass;
+    struct ForgetPassword {
+      std::string& line;
+      ~ForgetPassword() { db::wipe(line); }
+    } forget{passwordLine};
     TranUPD.TRParams = {"write", "nowait", "rec_version", "read_committed"};
     LocalDB.Open();
-    return LocalDB.Connected();
+    if (LocalDB.Connected()) return std::nullopt;
+    return std::string();
   } catch (const db::DatabaseError& e) {
     if (TranUPD.Active()) TranUPD.Rollback();
-    box.show(loginFailureText(e.IBErrorCode(), e.what()), "Error", MB_OK | MB_ICONERROR);
+    return loginFailureText(e.IBErrorCode(), e.what());
   } catch (const std::exception& e) {
-    box.show(e.what(), "Error", MB_OK | MB_ICONERROR);
+    return std::string(e.what());
   }
+}
+
+bool ConectaBD(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& usuario, const std::string& pass,
+               MessageBox& box, const std::string& libraryName) {
+  const std::optional<std::string> failure = Conecta(LocalDB, TranUPD, usuario, pass, libraryName);
+  if (!failure) return true;
+  box.show(*failure, "Error", MB_OK | MB_ICONERROR);
   return false;
 }
 

@@ -1,6 +1,10 @@
 #pragma once
-// The login to the company database with the password the operator typed.
+// The login to the company database as SYSDBA with the role and the fixed
+// connection and transaction parameters. The window and the command line log
+// in through the same routine; only the way a failure reaches the person
+// differs (a message box, or standard error).
 
+#include <optional>
 #include <string>
 
 #include "app/messagebox.h"
@@ -12,6 +16,15 @@ class Transaction;
 
 namespace tornavel::app {
 
+// Opens `LocalDB` anew as `usuario` with `pass`. Nothing when the connection
+// is open; otherwise the words the failure is reported in, with the
+// connection closed and, for a database error, `TranUPD` rolled back. The
+// password does not stay in the connection's parameters once the attach has
+// been tried.
+std::optional<std::string> Conecta(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& usuario,
+                                   const std::string& pass, const std::string& libraryName = "fbclient.dll");
+
+// The window's login: Conecta, with a failure shown under "Error".
 // Opens `LocalDB` anew as `usuario` with `pass`, with the fixed connection
 // and transaction parameters. True when the connection is open; false after
 // it has shown why not, with the connection closed. `libraryName` is the

@@ -1,6 +1,8 @@
 #include "app/lookupcombo.h"
 
+#include <QAbstractItemView>
 #include <QAbstractListModel>
+#include <QProxyStyle>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <functional>
@@ -8,6 +10,21 @@
 #include "inventory/lists.h"
 
 namespace tornavel::app {
+
+namespace {
+
+// Styles that drop a combo down as a menu over it (Fusion among them) widen
+// the menu to its longest entry and ignore the visible-items count.
+class ListDropDownStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_ComboBox_Popup) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+}  // namespace
 
 // The combo's rows, read straight from its entries: "< Todos >", then one row
 // per record. A new list reaches the view as one reset, not as an item and a
@@ -39,6 +56,7 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent), rows_(new LookupR
   setEditable(false);
   setMaxVisibleItems(16);
   setModel(rows_);
+  dropDownAsAList();
   connect(this, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
     if (index <= 0)
       value_ = "-1";
@@ -46,6 +64,17 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent), rows_(new LookupR
       value_ = entries_[static_cast<std::size_t>(index - 1)].id;
   });
   select();
+}
+
+LookupCombo::~LookupCombo() { setStyle(nullptr); }
+
+// The list drops down under the combo, exactly as wide, showing up to the
+// visible-items count; a longer entry is cut at the edge.
+void LookupCombo::dropDownAsAList() {
+  listStyle_ = std::make_unique<ListDropDownStyle>();
+  setStyle(listStyle_.get());
+  view()->setTextElideMode(Qt::ElideNone);
+  view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 void LookupCombo::setEntries(bool listOpen, std::vector<Entry> entries) {

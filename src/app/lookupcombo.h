@@ -3,6 +3,7 @@
 // "< Todos >" standing for the value "-1" (no filter).
 
 #include <QComboBox>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ class LookupCombo : public QComboBox {
   };
 
   explicit LookupCombo(QWidget* parent = nullptr);
+  ~LookupCombo() override;
 
   // Offers the records of a list; an open list with no record offers
   // "< Todos >" alone, and so does a closed one.
@@ -31,7 +33,9 @@ class LookupCombo : public QComboBox {
  private:
   void fill(std::vector<Entry> entries);
   void select();
+  void dropDownAsAList();
 
+  std::unique_ptr<QStyle> listStyle_;
   std::string value_ = "-1";
   bool listOpen_ = false;
   std::vector<Entry> entries_;

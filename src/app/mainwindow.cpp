@@ -13,7 +13,10 @@
 #include <QScreen>
 #include <bit>
 
+#include "app/boldlabel.h"
 #include "app/conecta.h"
+#include "app/datepicker.h"
+#include "app/errconn.h"
 #include "app/lookupcombo.h"
 #include "app/messagebox.h"
 #include "inventory/queue.h"
@@ -26,10 +29,6 @@ static void initResources() { Q_INIT_RESOURCE(tornavel); }
 
 namespace tornavel::app {
 namespace {
-
-constexpr const char* kErrDefinir = "No fue posible definir la conexión a la base de datos";
-constexpr const char* kErrCarpeta = "Este programa debe estar en la misma carpeta que Sondel";
-constexpr const char* kErrConfigurar = "Debe configurar una conexión a Microsip en Sondel";
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -49,12 +48,8 @@ QLabel* captionLabel(QWidget* parent, const char* name, const char* text, int ri
 }
 
 QLabel* valueLabel(QWidget* parent, const char* name, int left, int top) {
-  auto* l = new QLabel(QString::fromLatin1(name), parent);
+  auto* l = new BoldLabel(QString::fromLatin1(name), parent);
   l->setObjectName(QString::fromLatin1(name));
-  l->setTextFormat(Qt::PlainText);
-  QFont f = l->font();
-  f.setBold(true);
-  l->setFont(f);
   l->move(left, top);
   l->adjustSize();
   return l;
@@ -71,11 +66,10 @@ QPushButton* button(QWidget* parent, const char* name, const char* text, int lef
   return b;
 }
 
-QDateEdit* datePicker(QWidget* parent, const char* name, int left, int top) {
-  auto* d = new QDateEdit(parent);
+DatePicker* datePicker(QWidget* parent, const char* name, int left, int top) {
+  auto* d = new DatePicker(parent);
   d->setObjectName(QString::fromLatin1(name));
   d->setGeometry(left, top, 108, 21);
-  d->setCalendarPopup(true);
   d->setLocale(QLocale(QLocale::Spanish, QLocale::Mexico));
   d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
   return d;
@@ -158,12 +152,9 @@ TfMainInv::TfMainInv(MessageBox& box, const settings::Platform& platform, Seams 
   Bevel1->setGeometry(6, 158, 424, 5);
   Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
 
-  Label7 = new QLabel(QStringLiteral("Enviar documentos de inventarios:"), this);
+  Label7 = new BoldLabel(QStringLiteral("Enviar documentos de inventarios:"), this);
   Label7->setObjectName(QStringLiteral("Label7"));
   {
-    QFont f = Label7->font();
-    f.setBold(true);
-    Label7->setFont(f);
     QPalette p = Label7->palette();
     p.setColor(QPalette::WindowText, p.color(QPalette::Highlight));
     Label7->setPalette(p);
@@ -185,6 +176,16 @@ TfMainInv::TfMainInv(MessageBox& box, const settings::Platform& platform, Seams 
   connect(bEnviar, &QPushButton::clicked, this, [this] { handle([this] { bEnviarClick(); }); });
   bNoEnviar = button(this, "bNoEnviar", "NO Enviar", 220, 303);
   connect(bNoEnviar, &QPushButton::clicked, this, [this] { handle([this] { bNoEnviarClick(); }); });
+
+  // Screen readers announce each input by its caption.
+  Label1->setBuddy(vUsuario);
+  Label3->setBuddy(vPass);
+  Label5->setBuddy(vFecha1);
+  Label6->setBuddy(vFecha2);
+  Label8->setBuddy(vConInv);
+  Label9->setBuddy(vAlm);
+  Image1->setAccessibleName(QStringLiteral("Tornavel"));
+  Image1->setAccessibleDescription(QStringLiteral("Tornavel"));
 
   QWidget* order[] = {vUsuario, vPass, bConecta, vFecha1, vFecha2, vConInv, vAlm, bEnviar, bNoEnviar};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
@@ -307,6 +308,9 @@ void TfMainInv::bConectaClick() {
     mConceptos.Open();
     mAlm.Close();
     mAlm.Open();
+    // Only now does vAlm stop following mAlm: the empty list has already
+    // taken its choice back to "< Todos >".
+    vAlm->setEntries(mAlm.Active(), {});
     TranUPD.StartTransaction();
     inventory::loadWarehouses(Query, mAlm, defaultAlm);
     inventory::loadConcepts(Query, mConceptos);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app/datepicker.h"
 #include "app/messagebox.h"
 #include "db/database.h"
 #include "inventory/lists.h"
@@ -52,9 +53,9 @@ class TfMainInv : public QWidget {
   QLineEdit* vUsuario;
   QLineEdit* vPass;
   QLabel* Label5;
-  QDateEdit* vFecha1;
+  DatePicker* vFecha1;
   QLabel* Label6;
-  QDateEdit* vFecha2;
+  DatePicker* vFecha2;
   db::Database LocalDB;
   db::Transaction TranUPD;
   db::Statement Query;

@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <exception>
 
+#include "app/display.h"
 #include "app/mainwindow.h"
 #include "app/qtmessagebox.h"
+#include "app/version.h"
 #include "db/database.h"
 #include "settings/platform.h"
 
@@ -29,30 +31,25 @@ void registerDesignFonts() {
   QFontDatabase::addApplicationFont(file);
 }
 
-namespace {
-
-bool displayAvailable() {
-#if defined(Q_OS_LINUX)
-  auto set = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-  };
-  return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
-#else
-  return true;
-#endif
+void useDesignFont() {
+  registerDesignFonts();
+  QFont font(QStringLiteral("Tahoma"), 8);
+  font.setStyleHint(QFont::SansSerif);
+  QApplication::setFont(font);
 }
 
+namespace {
+
 int run(int argc, char** argv) {
-  if (!displayAvailable()) {
-    std::fputs("Tornavel necesita una pantalla: no hay DISPLAY ni WAYLAND_DISPLAY.\n", stderr);
+  if (const auto problem = displayProblem()) {
+    std::fprintf(stderr, "%s\n", problem->c_str());
     return 0;
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tornavel"));
   // No display name: desktops would append it to the window's caption.
   QApplication::setApplicationDisplayName(QString());
-  QApplication::setApplicationVersion(QStringLiteral("1.2"));
+  QApplication::setApplicationVersion(QStringLiteral(TORNAVEL_PRODUCT_VERSION));
   QApplication::setDesktopFileName(QStringLiteral("tornavel"));
   QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
 
@@ -62,10 +59,7 @@ int run(int argc, char** argv) {
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QApplication::installTranslator(&qtSpanish);
 
-  registerDesignFonts();
-  QFont font(QStringLiteral("Tahoma"), 8);
-  font.setStyleHint(QFont::SansSerif);
-  QApplication::setFont(font);
+  useDesignFont();
 
   installWaitCursor();
 

@@ -10,4 +10,7 @@ int runTornavel(int argc, char** argv);
 // font system does not list them (Wine's Tahoma).
 void registerDesignFonts();
 
+// The window's font, Tahoma of 8 points, as the font of the whole application.
+void useDesignFont();
+
 }  // namespace tornavel::app

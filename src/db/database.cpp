@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "db/client.h"
+#include "db/wipe.h"
 #include "settings/codepage.h"
 
 namespace tornavel::db {
@@ -55,13 +56,6 @@ class Busy {
 
 bool failed(const ISC_STATUS* st) { return st[0] == 1 && st[1] != 0; }
 
-// The password passes through the DPB; it must not linger in freed memory.
-void wipe(std::string& s) {
-  volatile char* p = s.data();
-  for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
-  s.clear();
-}
-
 std::string trimControls(const std::string& s) {
   std::size_t b = 0, e = s.size();
   while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
@@ -78,6 +72,17 @@ void upperFirst(std::string& s) {
   if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = static_cast<char>(s[0] - 'a' + 'A');
 }
 
+// The client's texts quote what it was given: a file name in the encoding of
+// the connection string (below), or the database's own text in the ANSI code
+// page, which is seldom valid UTF-8.
+std::string clientText(std::string_view bytes) {
+#ifdef _WIN32
+  return ansiToUtf8(bytes);
+#else
+  return utf8OrAnsiToUtf8(bytes);
+#endif
+}
+
 // The message of an error raised from a status vector: the component's path,
 // the text of the SQL code, then every message of the vector, one a line.
 DatabaseError composeError(const ClientApi& api, const std::string& path, const ISC_STATUS* status) {
@@ -85,7 +90,7 @@ DatabaseError composeError(const ClientApi& api, const std::string& path, const 
   const ISC_LONG sqlcode = api.sqlcode(status);
   char buf[1024] = {};
   api.sql_interprete(static_cast<short>(sqlcode), buf, static_cast<short>(sizeof buf));
-  std::string sqlText = ansiToUtf8(buf);
+  std::string sqlText = clientText(buf);
   for (std::size_t at; (at = sqlText.find("\\n")) != std::string::npos;) sqlText.erase(at, 2);
   upperFirst(sqlText);
   msg += sqlText;
@@ -103,12 +108,24 @@ DatabaseError composeError(const ClientApi& api, const std::string& path, const 
       vector = v;
     }
     if (n <= 0) break;
-    std::string line = ansiToUtf8(std::string_view(buf, std::strlen(buf)));
+    std::string line = clientText(std::string_view(buf, std::strlen(buf)));
     upperFirst(line);
     if (line.empty() || line.back() != '.') line += '.';
     msg += line + "\r\n";
   }
   return DatabaseError(msg, static_cast<std::int32_t>(status[1]), static_cast<std::int32_t>(sqlcode));
+}
+
+// The client takes a connection string in the encoding it takes for the
+// system's, and a local engine opens the file by that name: the ANSI code page
+// on Windows; elsewhere the locale's encoding, in which the file system names
+// files and the client refuses any other bytes.
+std::string clientFileName(const std::string& path) {
+#ifdef _WIN32
+  return utf8ToAnsi(path);
+#else
+  return utf8ToLocale(path);
+#endif
 }
 
 constexpr std::chrono::sys_days kFirebirdEpoch = std::chrono::year{1858} / 11 / 17;
@@ -310,7 +327,7 @@ void Database::Open() {
   if (DBName.empty()) throw DatabaseError("Database name is missing.", 0);
   api_ = &loadClient(LibraryName);
   std::string dpb = buildDpb(DBParams);
-  const std::string file = utf8ToAnsi(DBName);
+  const std::string file = clientFileName(DBName);
   ISC_STATUS_ARRAY st = {};
   isc_db_handle h = 0;
   {

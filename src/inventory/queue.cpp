@@ -19,20 +19,28 @@ std::string filterId(const std::string& value) {
   return std::to_string(id);
 }
 
-// The frame both buttons share: the statement runs in the open transaction
-// (or a new one), the count is shown, and only then is the change committed.
-// Any failure rolls everything of the press back before it is reported.
-void runQueueStatement(db::Transaction& tr, db::Statement& query, app::MessageBox& box,
-                       const std::function<std::vector<std::string>()>& lines,
-                       const std::function<void()>& bind, std::string (*message)(std::int64_t)) {
+// Runs one queue statement in the open transaction (or a new one) and
+// returns the rows it touched; neither commits nor rolls back.
+std::int64_t runQueueStatement(db::Transaction& tr, db::Statement& query,
+                               const std::function<std::vector<std::string>()>& lines,
+                               const std::function<void()>& bind) {
+  tr.StartTransaction();
+  query.Close();
+  query.SQL().Clear();
+  for (const std::string& line : lines()) query.SQL().Add(line);
+  bind();
+  query.ExecQuery();
+  return query.RowsAffected();
+}
+
+// The frame both buttons share: the count is shown, and only then is the
+// change committed. Any failure rolls everything of the press back before it
+// is reported.
+void pressButton(db::Transaction& tr, app::MessageBox& box, const std::function<std::int64_t()>& run,
+                 std::string (*message)(std::int64_t)) {
   try {
-    tr.StartTransaction();
-    query.Close();
-    query.SQL().Clear();
-    for (const std::string& line : lines()) query.SQL().Add(line);
-    bind();
-    query.ExecQuery();
-    box.show(message(query.RowsAffected()), "Aviso", app::MB_OK | app::MB_ICONINFORMATION);
+    const std::int64_t count = run();
+    box.show(message(count), "Aviso", app::MB_OK | app::MB_ICONINFORMATION);
     tr.Commit();
   } catch (const std::exception& e) {
     // Not guarded: when the rollback itself fails, that error is the one
@@ -69,19 +77,36 @@ std::string noEnviarMessage(std::int64_t count) {
                     : "Ya NO se enviarán " + std::to_string(count) + " documentos";
 }
 
+std::int64_t ejecutaEnviar(db::Transaction& tr, db::Statement& query, std::chrono::year_month_day desde,
+                           std::chrono::year_month_day hasta, const std::string& conInv, const std::string& alm) {
+  return runQueueStatement(tr, query, [&] { return enviarLines(conInv, alm); }, [&] {
+    query.Params(0).AsDate(desde);
+    query.Params(1).AsDate(hasta);
+  });
+}
+
+std::int64_t ejecutaNoEnviar(db::Transaction& tr, db::Statement& query) {
+  return runQueueStatement(tr, query, noEnviarLines, [] {});
+}
+
+std::int64_t cuentaPendientes(db::Transaction& tr, db::Statement& query) {
+  tr.StartTransaction();
+  query.Close();
+  query.SQL().Clear();
+  query.SQL().Add("select count(*) from exp_sync_id");
+  query.SQL().Add("where tabla_id=1012");
+  query.ExecQuery();
+  return query.Fields(0).AsInteger();
+}
+
 void Enviar(db::Transaction& tr, db::Statement& query, app::MessageBox& box, std::chrono::year_month_day desde,
             std::chrono::year_month_day hasta, const std::string& conInv, const std::string& alm) {
-  runQueueStatement(
-      tr, query, box, [&] { return enviarLines(conInv, alm); },
-      [&] {
-        query.Params(0).AsDate(desde);
-        query.Params(1).AsDate(hasta);
-      },
-      enviarMessage);
+  pressButton(
+      tr, box, [&] { return ejecutaEnviar(tr, query, desde, hasta, conInv, alm); }, enviarMessage);
 }
 
 void NoEnviar(db::Transaction& tr, db::Statement& query, app::MessageBox& box) {
-  runQueueStatement(tr, query, box, noEnviarLines, [] {}, noEnviarMessage);
+  pressButton(tr, box, [&] { return ejecutaNoEnviar(tr, query); }, noEnviarMessage);
 }
 
 }  // namespace tornavel::inventory

@@ -30,6 +30,17 @@ std::vector<std::string> noEnviarLines();
 std::string enviarMessage(std::int64_t count);
 std::string noEnviarMessage(std::int64_t count);
 
+// The statements alone, in the open transaction (or a new one): they return
+// the rows queued or taken out, and leave the commit or rollback to the
+// caller.
+std::int64_t ejecutaEnviar(db::Transaction& tr, db::Statement& query, std::chrono::year_month_day desde,
+                           std::chrono::year_month_day hasta, const std::string& conInv, const std::string& alm);
+std::int64_t ejecutaNoEnviar(db::Transaction& tr, db::Statement& query);
+
+// Queue rows of inventory documents standing now, in the open transaction
+// (or a new one, with the transaction's parameters as they are).
+std::int64_t cuentaPendientes(db::Transaction& tr, db::Statement& query);
+
 // "Enviar": queues the documents dated from `desde` to `hasta`, both included.
 void Enviar(db::Transaction& tr, db::Statement& query, app::MessageBox& box, std::chrono::year_month_day desde,
             std::chrono::year_month_day hasta, const std::string& conInv, const std::string& alm);

@@ -1,6 +1,9 @@
 #include "settings/codepage.h"
 
 #include <iconv.h>
+#ifndef _WIN32
+#include <langinfo.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -80,9 +83,10 @@ std::string ansiToUtf8(std::string_view ansi) {
   return out;
 }
 
-std::string utf8ToAnsi(std::string_view utf8) {
-  if (isAscii(utf8)) return std::string(utf8);
-  thread_local Converter conv("WINDOWS-1252", "UTF-8");
+namespace {
+
+// UTF-8 to the converter's encoding; what the encoding lacks becomes "?".
+std::string fromUtf8(Converter& conv, std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   while (!conv.convert(utf8, out)) {
@@ -105,5 +109,30 @@ std::string utf8ToAnsi(std::string_view utf8) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string utf8ToAnsi(std::string_view utf8) {
+  if (isAscii(utf8)) return std::string(utf8);
+  thread_local Converter conv("WINDOWS-1252", "UTF-8");
+  return fromUtf8(conv, utf8);
+}
+
+std::string utf8OrAnsiToUtf8(std::string_view bytes) {
+  if (isAscii(bytes)) return std::string(bytes);
+  thread_local Converter check("UTF-8", "UTF-8");
+  std::string out;
+  std::string_view in = bytes;
+  return check.convert(in, out) ? out : ansiToUtf8(bytes);
+}
+
+#ifndef _WIN32
+std::string utf8ToLocale(std::string_view utf8) {
+  // Asked at every call: a process starts in the C locale and takes the
+  // user's only when the application object is made.
+  Converter conv(::nl_langinfo(CODESET), "UTF-8");
+  return fromUtf8(conv, utf8);
+}
+#endif
 
 }  // namespace tornavel

@@ -1,3 +1,4 @@
+// The platform everywhere but Windows (platform_win.cpp): the Wine prefix.
 #include "settings/platform.h"
 
 #include <QString>
@@ -6,18 +7,7 @@
 
 namespace tornavel::settings {
 
-#ifdef _WIN32
-// Defined in platform_win.cpp, which is only built on Windows.
-std::unique_ptr<Platform> makeWin32Platform();
-#endif
-
-std::unique_ptr<Platform> systemPlatform() {
-#ifdef _WIN32
-  return makeWin32Platform();
-#else
-  return std::make_unique<WinePlatform>(WinePlatform::defaultPrefix());
-#endif
-}
+std::unique_ptr<Platform> systemPlatform() { return std::make_unique<WinePlatform>(WinePlatform::defaultPrefix()); }
 
 bool equalsIgnoringCase(const std::string& a, const std::string& b) {
   if (a == b) return true;

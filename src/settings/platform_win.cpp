@@ -1,7 +1,6 @@
 // The Windows platform: the real shell folders, file system and registry.
-// Only built on Windows.
-
-#ifdef _WIN32
+// Only built on Windows. It needs nothing beyond the Windows SDK, so that it
+// can be built and tried on its own with a cross compiler and Wine.
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -9,16 +8,13 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <cstdint>
 #include <cwchar>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <QByteArray>
-#include <QString>
-
 #include "settings/platform.h"
-#include "settings/winereg.h"
 
 #ifdef _MSC_VER
 #pragma comment(lib, "advapi32.lib")
@@ -29,13 +25,62 @@ namespace tornavel::settings {
 
 namespace {
 
+constexpr DWORD kReadThe32BitView = KEY_READ | KEY_WOW64_32KEY;  // 0x20219
+static_assert(kReadThe32BitView == 0x20219);
+
+// Malformed UTF-8 becomes U+FFFD, as the system does without MB_ERR_INVALID_CHARS.
 std::wstring toWide(const std::string& utf8) {
-  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toStdWString();
+  if (utf8.empty()) return {};
+  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  if (length <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+  return wide;
 }
 
 std::string fromWide(const wchar_t* text, std::size_t length) {
-  const QByteArray b = QString::fromWCharArray(text, static_cast<qsizetype>(length)).toUtf8();
-  return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+  if (length == 0) return {};
+  const int wideLength = static_cast<int>(length);
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, wideLength, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return {};
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, wideLength, utf8.data(), size, nullptr, nullptr);
+  return utf8;
+}
+
+// A value's data as the registry accessor turns it into text.
+std::string valueAsText(DWORD type, const std::vector<BYTE>& data) {
+  if (data.empty()) return {};
+  switch (type) {
+    case REG_SZ:
+    case REG_EXPAND_SZ: {
+      // The data need not end with a NUL, nor hold a whole number of characters.
+      std::wstring text;
+      for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
+        const auto unit = static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
+        if (unit == L'\0') break;
+        text.push_back(unit);
+      }
+      return fromWide(text.data(), text.size());
+    }
+    case REG_DWORD: {
+      // Shorter data reads as if padded with zero high bytes.
+      std::uint32_t v = 0;
+      for (std::size_t i = 0; i < 4 && i < data.size(); ++i) v |= static_cast<std::uint32_t>(data[i]) << (8 * i);
+      return std::to_string(v);
+    }
+    default: {
+      static constexpr char kDigits[] = "0123456789ABCDEF";
+      std::string out;
+      out.reserve(data.size() * 3);
+      for (std::size_t i = 0; i < data.size(); ++i) {
+        if (i) out.push_back(',');
+        out.push_back(kDigits[data[i] >> 4]);
+        out.push_back(kDigits[data[i] & 0xF]);
+      }
+      return out;
+    }
+  }
 }
 
 class Win32Key final : public RegistryKey {
@@ -73,13 +118,12 @@ class Win32Key final : public RegistryKey {
     // Another program may enlarge the value between asking its size and reading it.
     for (int attempt = 0; attempt < 4; ++attempt) {
       if (size == 0) return {};
-      std::string data(size, '\0');
+      std::vector<BYTE> data(size);
       DWORD got = size;
-      const LONG rc = RegQueryValueExW(key_, wideName.c_str(), nullptr, &type,
-                                       reinterpret_cast<BYTE*>(data.data()), &got);
+      const LONG rc = RegQueryValueExW(key_, wideName.c_str(), nullptr, &type, data.data(), &got);
       if (rc == ERROR_SUCCESS) {
         data.resize(got);
-        return regValueAsText(RegValue{static_cast<unsigned>(type), data});
+        return valueAsText(type, data);
       }
       if (rc != ERROR_MORE_DATA) return {};
       size = got;
@@ -109,8 +153,7 @@ class Win32Platform final : public Platform {
   std::unique_ptr<RegistryKey> openLocalMachineKey(const std::string& path) const override {
     // Microsip is a 32-bit program: read the view it writes to.
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, toWide(path).c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &key) !=
-        ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, toWide(path).c_str(), 0, kReadThe32BitView, &key) != ERROR_SUCCESS)
       return nullptr;
     try {
       return std::make_unique<Win32Key>(key);
@@ -123,8 +166,14 @@ class Win32Platform final : public Platform {
 
 }  // namespace
 
-std::unique_ptr<Platform> makeWin32Platform() { return std::make_unique<Win32Platform>(); }
+std::unique_ptr<Platform> systemPlatform() { return std::make_unique<Win32Platform>(); }
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  const std::wstring wa = toWide(a);
+  const std::wstring wb = toWide(b);
+  return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, wa.data(), static_cast<int>(wa.size()), wb.data(),
+                        static_cast<int>(wb.size())) == CSTR_EQUAL;
+}
 
 }  // namespace tornavel::settings
-
-#endif  // _WIN32

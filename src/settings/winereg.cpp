@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 struct WineRegistry::Node {
   std::string name;  // as first written in the file
-  // Keyed by case-folded name, which is also the order Wine enumerates them in.
+  // Keyed by foldCase(name), which is also the order Wine enumerates them in.
   std::map<std::string, Node*> children;
   std::map<std::string, RegValue> values;
   // Only the root owns nodes, and it owns all of them in one flat list: a
@@ -49,7 +49,31 @@ std::string toUtf8(const QString& s) {
   return std::string(b.constData(), static_cast<std::size_t>(b.size()));
 }
 
-std::string foldCase(const QString& s) { return toUtf8(s.toCaseFolded()); }
+// Whether Wine's registry takes `c` for the same letter as its lower case: only
+// when that lower case maps back to it. So the micro sign stays apart from the
+// Greek mu, the long s from "s", the Kelvin sign from "k". Qt hides the simple
+// upper case of the Greek letters with ypogegrammeni behind their special
+// casing; their title case is that simple upper case.
+bool lowersToItsPair(QChar c, QChar lower) {
+  if (lower == c) return false;
+  const QChar upper = lower.toUpper();
+  return upper == c || (upper == lower && lower.toTitleCase() == c);
+}
+
+// The key under which Wine finds and orders a name: each UTF-16 unit lower-cased
+// where it pairs with its lower case, compared unit by unit. Big-endian bytes,
+// so that byte order is the units' order, characters beyond U+FFFF included.
+std::string foldCase(const QString& s) {
+  std::string key;
+  key.reserve(static_cast<std::size_t>(s.size()) * 2);
+  for (const QChar c : s) {
+    const QChar lower = c.toLower();
+    const char16_t unit = lowersToItsPair(c, lower) ? lower.unicode() : c.unicode();
+    key.push_back(static_cast<char>(unit >> 8));
+    key.push_back(static_cast<char>(unit & 0xFF));
+  }
+  return key;
+}
 
 std::string foldCase(std::string_view utf8) { return foldCase(qstringFromUtf8(utf8)); }
 

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <functional>
 #include <stdexcept>
@@ -13,6 +16,7 @@
 
 #include "app/lookupcombo.h"
 #include "app/messagebox.h"
+#include "app/startup.h"
 #include "app/window_fixture.h"
 
 namespace tornavel::test {
@@ -225,6 +229,225 @@ TEST(Mensaje, LiftsTheApplicationWidePointerFirst) {
   app::Mensaje(box, "texto", "Error", app::MB_OK | app::MB_ICONERROR);
   EXPECT_TRUE(pointerLifted);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+std::string focusName() {
+  const QWidget* f = QApplication::focusWidget();
+  return f ? f->objectName().toStdString() : "(nothing)";
+}
+
+// Key presses as the platform delivers them: to the window, which hands them
+// to the focused control or to an open drop-down.
+void pressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QTest::keyClick(window->windowHandle(), key, mods);
+}
+
+TEST_F(WindowTest, TabWalksEveryStopForwardsAndBackwards) {
+  writeClientIni("EMPRESAS", "PRUEBA");
+  writeCatalogue("EMPRESAS", "", "/nowhere/");
+  app::TfMainInv& w = start();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  struct Case {
+    const char* what;
+    bool password, sending;  // "Conectar" on; "Enviar" and "NO Enviar" on, as after a loading
+    std::vector<QWidget*> stops;
+  };
+  const std::vector<Case> cases = {
+      {"at start", false, false, {w.vUsuario, w.vPass, w.vFecha1, w.vFecha2, w.vConInv, w.vAlm}},
+      {"with a password", true, false, {w.vUsuario, w.vPass, w.bConecta, w.vFecha1, w.vFecha2, w.vConInv, w.vAlm}},
+      {"connected", false, true,
+       {w.vUsuario, w.vPass, w.vFecha1, w.vFecha2, w.vConInv, w.vAlm, w.bEnviar, w.bNoEnviar}},
+      {"connected, password edited", true, true,
+       {w.vUsuario, w.vPass, w.bConecta, w.vFecha1, w.vFecha2, w.vConInv, w.vAlm, w.bEnviar, w.bNoEnviar}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    w.vPass->setText(c.password ? "clave" : "");
+    w.bEnviar->setEnabled(c.sending);
+    w.bNoEnviar->setEnabled(c.sending);
+    ASSERT_EQ(w.bConecta->isEnabled(), c.password);
+    w.vUsuario->setFocus(Qt::OtherFocusReason);
+    // Twice round, so that the step from the last stop back to the first counts too.
+    for (std::size_t i = 1; i <= 2 * c.stops.size(); ++i) {
+      pressKey(&w, Qt::Key_Tab);
+      EXPECT_EQ(focusName(), c.stops[i % c.stops.size()]->objectName().toStdString()) << "forwards, press " << i;
+    }
+    for (std::size_t i = 1; i <= 2 * c.stops.size(); ++i) {
+      pressKey(&w, Qt::Key_Backtab, Qt::ShiftModifier);
+      EXPECT_EQ(focusName(), c.stops[(2 * c.stops.size() - i) % c.stops.size()]->objectName().toStdString())
+          << "backwards, press " << i;
+    }
+  }
+}
+
+TEST_F(WindowTest, DatePickersTakeTheKeysOfTheWindowsDatePicker) {
+  app::TfMainInv& w = start();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  app::DatePicker* d = w.vFecha1;
+  QCalendarWidget* calendar = d->calendarWidget();
+  auto focusOnDay = [&] {
+    d->setDate(kToday);
+    w.vPass->setFocus(Qt::OtherFocusReason);
+    pressKey(&w, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), d);
+  };
+
+  // Up and Down change the selected part; Left and Right choose the part.
+  focusOnDay();
+  pressKey(&w, Qt::Key_Up);
+  EXPECT_EQ(d->date(), QDate(2026, 12, 15));
+  pressKey(&w, Qt::Key_Right);
+  pressKey(&w, Qt::Key_Down);
+  EXPECT_EQ(d->date(), QDate(2026, 11, 15));
+  pressKey(&w, Qt::Key_Right);
+  pressKey(&w, Qt::Key_Up);
+  EXPECT_EQ(d->date(), QDate(2027, 11, 15));
+  pressKey(&w, Qt::Key_Right);  // the year is the last part
+  pressKey(&w, Qt::Key_Down);
+  EXPECT_EQ(d->date(), QDate(2026, 11, 15));
+  pressKey(&w, Qt::Key_Left);
+  pressKey(&w, Qt::Key_Left);
+  pressKey(&w, Qt::Key_Left);  // the day is the first
+  pressKey(&w, Qt::Key_Down);
+  EXPECT_EQ(d->date(), QDate(2026, 11, 14));
+
+  // Digits type the selected part.
+  focusOnDay();
+  pressKey(&w, Qt::Key_2);
+  pressKey(&w, Qt::Key_5);
+  EXPECT_EQ(d->date(), QDate(2026, 12, 25));
+
+  // Alt+Down and F4 drop the calendar down; Escape closes it and leaves the
+  // date alone, even after moving about in it.
+  for (const auto& [key, mods] : {std::pair{Qt::Key_Down, Qt::AltModifier}, std::pair{Qt::Key_F4, Qt::NoModifier}}) {
+    SCOPED_TRACE(QKeySequence(key | mods).toString().toStdString());
+    focusOnDay();
+    pressKey(&w, key, mods);
+    ASSERT_TRUE(calendar->isVisible());
+    EXPECT_EQ(d->date(), kToday);
+    pressKey(&w, Qt::Key_Right);
+    pressKey(&w, Qt::Key_Down);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 12, 22));
+    pressKey(&w, Qt::Key_Escape);
+    EXPECT_FALSE(calendar->isVisible());
+    EXPECT_EQ(d->date(), kToday);
+    EXPECT_TRUE(w.isVisible());
+  }
+
+  // Enter takes the highlighted day.
+  focusOnDay();
+  pressKey(&w, Qt::Key_F4);
+  ASSERT_TRUE(calendar->isVisible());
+  pressKey(&w, Qt::Key_Left);
+  pressKey(&w, Qt::Key_Return);
+  EXPECT_FALSE(calendar->isVisible());
+  EXPECT_EQ(d->date(), QDate(2026, 12, 13));
+  EXPECT_EQ(QApplication::focusWidget(), d);
+}
+
+TEST_F(WindowTest, ScreenReadersHearEachInputByItsCaption) {
+  writeClientIni("EMPRESAS", "PRUEBA");
+  writeCatalogue("EMPRESAS", "", "/nowhere/");
+  app::TfMainInv& w = start();
+  struct Case {
+    QWidget* input;
+    QAccessible::Role role;
+    QString name;
+    QLabel* caption;
+  };
+  const std::vector<Case> cases = {
+      {w.vUsuario, QAccessible::EditableText, "Usuario:", w.Label1},
+      {w.vPass, QAccessible::EditableText, "Contraseña:", w.Label3},
+      {w.vFecha1, QAccessible::SpinBox, "Desde:", w.Label5},
+      {w.vFecha2, QAccessible::SpinBox, "Hasta", w.Label6},
+      // A combo is named by what it shows; its caption comes as its label.
+      {w.vConInv, QAccessible::ComboBox, "< Todos >", w.Label8},
+      {w.vAlm, QAccessible::ComboBox, "< Todos >", w.Label9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input->objectName().toStdString());
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c.input);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), c.role);
+    EXPECT_EQ(a->text(QAccessible::Name), c.name);
+    const auto labels = a->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0].first->object(), c.caption);
+    EXPECT_EQ(labels[0].first->text(QAccessible::Name), c.name == "< Todos >" ? c.caption->text() : c.name);
+    // The captions read as designed, with no access-key marks.
+    EXPECT_FALSE(c.caption->text().contains('&'));
+  }
+  QAccessibleInterface* logo = QAccessible::queryAccessibleInterface(w.Image1);
+  ASSERT_NE(logo, nullptr);
+  EXPECT_EQ(logo->text(QAccessible::Description), "Tornavel");
+}
+
+TEST_F(WindowTest, ComboListDropsDownUnderTheComboAsWideAsIt) {
+  app::TfMainInv& w = start();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  std::vector<app::LookupCombo::Entry> entries;
+  for (int i = 1; i <= 30; ++i)
+    entries.push_back({std::to_string(i), "Salida  - " + QString(45, QChar(u'A' + i % 26))});
+  w.vConInv->setEntries(true, entries);
+  w.vConInv->showPopup();
+  QWidget* list = w.vConInv->view()->window();
+  ASSERT_TRUE(list->isVisible());
+  const QRect combo(w.vConInv->mapToGlobal(QPoint(0, 0)), w.vConInv->size());
+  EXPECT_EQ(list->geometry().left(), combo.left());
+  EXPECT_EQ(list->width(), combo.width());
+  EXPECT_GE(list->geometry().top(), combo.bottom());
+  // Up to the visible-items count, the rest behind a scroll bar.
+  const int rowHeight = w.vConInv->view()->visualRect(w.vConInv->model()->index(0, 0)).height();
+  EXPECT_LE(list->height(), (w.vConInv->maxVisibleItems() + 1) * rowHeight);
+  EXPECT_TRUE(w.vConInv->view()->verticalScrollBar()->isVisible());
+  EXPECT_FALSE(w.vConInv->view()->horizontalScrollBar()->isVisible());
+  w.vConInv->hidePopup();
+}
+
+// How much darker than the background a rendering is, summed over its pixels.
+double ink(const QImage& image) {
+  double sum = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) sum += 255 - qGray(image.pixel(x, y));
+  return sum;
+}
+
+double inkAt(QWidget* widget, qreal scale) {
+  QImage image(widget->size() * scale, QImage::Format_ARGB32);
+  image.setDevicePixelRatio(scale);
+  image.fill(Qt::white);
+  widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return ink(image);
+}
+
+TEST_F(WindowTest, BoldLabelsStayBoldAtEveryScale) {
+  const QFont suiteFont = QApplication::font();
+  app::useDesignFont();
+  struct Restore {
+    QFont font;
+    ~Restore() { QApplication::setFont(font); }
+  } restore{suiteFont};
+  ASSERT_EQ(QFontInfo(QApplication::font()).family(), "Tahoma") << "the window's font is missing";
+  writeClientIni("DEMO", "DEMO");
+  writeCatalogue("DEMO", "", "/nowhere/");
+  app::TfMainInv& w = start();
+  for (QLabel* bold : {w.lbConexion, w.lbEmpresa, w.Label7}) {
+    SCOPED_TRACE(bold->objectName().toStdString());
+    // The same text in the same face, not bold.
+    QLabel regular(bold->text());
+    QFont f = bold->font();
+    f.setBold(false);
+    regular.setFont(f);
+    regular.setPalette(bold->palette());
+    regular.setForegroundRole(bold->foregroundRole());
+    regular.resize(bold->size());
+    // The screen's own scale too, when the suite runs on a scaled one.
+    for (qreal scale : {1.0, 1.5, 2.0, 3.0, w.devicePixelRatioF()}) {
+      SCOPED_TRACE(scale);
+      // Bold strokes are about half as thick again as regular ones.
+      EXPECT_GT(inkAt(bold, scale) / inkAt(&regular, scale), 1.3);
+    }
+  }
 }
 
 }  // namespace

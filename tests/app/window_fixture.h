@@ -6,8 +6,11 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QPushButton>
+#include <QTest>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/mainwindow.h"
 #include "settings/winereg.h"
@@ -60,6 +63,13 @@ class WindowHarness {
   void stop() {
     window_.reset();
     scopedCwd_.reset();
+  }
+
+  // Presses a button and returns the boxes that press showed.
+  std::vector<ShownBox> press(QPushButton* button) {
+    box_.shown.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    return box_.shown;
   }
   ~WindowHarness() { stop(); }
 

@@ -218,6 +218,17 @@ TEST_F(ServerTest, ServerErrorIsComposedFromTheStatusVector) {
   tr_.Rollback();
 }
 
+TEST_F(ServerTest, ErrorQuotingTheDatabasesTextShowsItsAccents) {
+  connect();
+  try {
+    run({"select cast('Almacén' as integer) from rdb$database"});
+    FAIL();
+  } catch (const DatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("\"Almacén\""), std::string::npos) << e.what();
+  }
+  tr_.Rollback();
+}
+
 TEST_F(ServerTest, LockedRowFailsAtOnce) {
   testDb_->exec({"CREATE TABLE t (id INTEGER)", "INSERT INTO t VALUES (1)"});
   // Another connection holds the row, uncommitted.

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -55,15 +56,7 @@ class InventoryTest : public ::testing::Test, public WindowHarness {
     window_->vFecha1->setDate(from);
     window_->vFecha2->setDate(to);
   }
-  // Presses a button and returns the boxes that press showed.
-  std::vector<ShownBox> press(QPushButton* button) {
-    box_.shown.clear();
-    QTest::mouseClick(button, Qt::LeftButton);
-    return box_.shown;
-  }
-  std::vector<std::string> queue() const {
-    return db_->rows("SELECT tabla_id, id, d_tipo FROM exp_sync_id ORDER BY tabla_id, id");
-  }
+  std::vector<std::string> queue() const { return exportQueue(*db_); }
   // The wait cursor as the operator would see it: every set and restore,
   // and every box, in the order they happen.
   void watchCursor() {
@@ -125,6 +118,50 @@ TEST_F(InventoryTest, ConceptsShowTheirNatureAndAreListedEntriesFirst) {
   w.vConInv->setCurrentIndex(5);
   EXPECT_EQ(w.vConInv->value(), "4");
   EXPECT_EQ(w.vConInv->font().family(), "Courier New");
+}
+
+TEST_F(InventoryTest, AccentedNamesReachTheCombosAsTheCompanyStoresThem) {
+  // The connection's character set is NONE: the names arrive as the bytes
+  // stored and are read in the Windows code page. The euro sign exists in
+  // WIN1252 only.
+  struct Case {
+    const char* charset;
+    std::vector<std::string> almacenes, conceptos;
+  };
+  const std::vector<Case> cases = {
+      {"ISO8859_1", {"Almacén Peñón", "Sucursal Ñuñoa", "Güeros ¿sí?"}, {"Devolución dañada", "Ajuste ÁÉÍÓÚ ü"}},
+      {"WIN1252", {"Caja € Peñón", "Sucursal Ñuñoa"}, {"Cobro en € ¿sí?", "Compra ñandú"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.charset);
+    stop();  // the tables are made anew
+    const std::string text = std::string(" CHARACTER SET ") + c.charset;
+    std::vector<std::string> ddl = {
+        "DROP TABLE almacenes", "DROP TABLE conceptos_in",
+        "CREATE TABLE almacenes (almacen_id INTEGER, nombre VARCHAR(100)" + text + ", es_predet CHAR(1)" + text + ")",
+        "CREATE TABLE conceptos_in (concepto_in_id INTEGER, naturaleza CHAR(1)" + text + ", nombre VARCHAR(50)" +
+            text + ")"};
+    std::vector<std::string> expectedAlm{"< Todos >"}, expectedCon{"< Todos >"};
+    for (std::size_t i = 0; i < c.almacenes.size(); ++i) {
+      ddl.push_back("INSERT INTO almacenes VALUES (" + std::to_string(i + 1) + ", '" + c.almacenes[i] + "', 'S')");
+      expectedAlm.push_back(c.almacenes[i]);
+    }
+    for (std::size_t i = 0; i < c.conceptos.size(); ++i) {
+      ddl.push_back("INSERT INTO conceptos_in VALUES (" + std::to_string(i + 1) + ", 'E', '" + c.conceptos[i] + "')");
+      expectedCon.push_back("Entrada - " + c.conceptos[i]);
+    }
+    db_->exec(ddl);
+    // One byte per character, as the company's own programs store them.
+    EXPECT_EQ(db_->rows("SELECT DISTINCT OCTET_LENGTH(nombre) - CHAR_LENGTH(nombre) FROM almacenes"),
+              (std::vector<std::string>{"0"}));
+    box_.shown.clear();
+    app::TfMainInv& w = connected();
+    EXPECT_TRUE(box_.shown.empty()) << box_.shown.front();
+    EXPECT_EQ(items(w.vAlm), expectedAlm);
+    EXPECT_EQ(w.vAlm->currentText().toStdString(), c.almacenes.back());
+    std::sort(expectedCon.begin() + 1, expectedCon.end());
+    EXPECT_EQ(items(w.vConInv), expectedCon);
+  }
 }
 
 TEST_F(InventoryTest, ConnectingAgainReloadsWithoutDuplicates) {
@@ -229,6 +266,43 @@ TEST_F(QueueTest, EnviarQueuesTheDocumentsOfTheRangeAndFilters) {
     for (int id : c.ids) expected.push_back("1012|" + std::to_string(id) + "|U");
     EXPECT_EQ(queue(), expected);
     EXPECT_FALSE(w.TranUPD.Active());
+  }
+}
+
+TEST_F(QueueTest, ConnectingAgainTakesTheWarehouseBackAndKeepsAListedConcept) {
+  struct Case {
+    const char* what;
+    std::string meanwhile;  // changed on the server before "Conectar" is pressed again
+    std::string almacen, concepto;
+    std::string sent;
+  };
+  const std::vector<Case> cases = {
+      {"no default warehouse", "", "-1", "10", "Se enviarán 2 documentos"},
+      {"a default warehouse by now", "UPDATE almacenes SET es_predet = 'S' WHERE almacen_id = 1", "1", "10",
+       "Se enviará un documento"},
+      {"the concept gone", "DELETE FROM conceptos_in WHERE concepto_in_id = 10", "-1", "-1",
+       "Se enviarán 4 documentos"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stop();
+    box_.shown.clear();
+    db_->exec({"UPDATE almacenes SET es_predet = 'N'", "UPDATE OR INSERT INTO conceptos_in VALUES (10, 'E', 'Compra')"});
+    app::TfMainInv& w = connected();
+    w.vAlm->setCurrentIndex(w.vAlm->findText("Norte"));
+    w.vConInv->setCurrentIndex(w.vConInv->findText("Entrada - Compra"));
+    ASSERT_EQ(w.vAlm->value(), "2");
+    ASSERT_EQ(w.vConInv->value(), "10");
+    if (!c.meanwhile.empty()) db_->run(c.meanwhile);
+    // The operator edits the password, back to the same one, and connects again.
+    QTest::keyClick(w.vPass, Qt::Key_X);
+    QTest::keyClick(w.vPass, Qt::Key_Backspace);
+    EXPECT_TRUE(press(w.bConecta).empty());
+    EXPECT_EQ(w.vAlm->value(), c.almacen);
+    EXPECT_EQ(w.vConInv->value(), c.concepto);
+    EXPECT_EQ(w.vAlm->currentText().toStdString(), c.almacen == "-1" ? "< Todos >" : "Centro");
+    setRange(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    EXPECT_EQ(press(w.bEnviar), (std::vector<ShownBox>{{c.sent, "Aviso", kAviso}}));
   }
 }
 
@@ -337,6 +411,71 @@ TEST_F(QueueTest, EachPressShowsOneWaitCursorLiftedBeforeEveryBox) {
     c.act();
     EXPECT_EQ(cursor_, c.seen);
   }
+}
+
+TEST_F(QueueTest, ReadingADocumentChangedByAnotherTransactionDoesNotWait) {
+  app::TfMainInv& w = connected();
+  // Another user moves a document of the range out of it and has not committed.
+  Session other(db_->path());
+  other.run("update doctos_in set fecha = '2025-01-01' where docto_in_id = 103");
+
+  setRange(QDate(2026, 3, 15), QDate(2026, 3, 15));
+  EXPECT_EQ(press(w.bEnviar), (std::vector<ShownBox>{{"Se enviará un documento", "Aviso", kAviso}}));
+  other.tr.Rollback();
+  EXPECT_EQ(queue(), (std::vector<std::string>{"77|101|U", "1012|103|U"}));
+}
+
+TEST_F(QueueTest, TheServerSeesTheMicrosipRole) {
+  // The server's side of the window's connection: a trigger on the queue
+  // records the role it runs under.
+  db_->exec({"GRANT USUARIO_MICROSIP TO SYSDBA", "CREATE TABLE rol_visto (rol VARCHAR(63))",
+             "CREATE TRIGGER exp_sync_id_rol FOR exp_sync_id AFTER INSERT AS BEGIN "
+             "INSERT INTO rol_visto VALUES (CURRENT_ROLE); END"});
+  app::TfMainInv& w = connected();
+  setRange(QDate(2026, 3, 15), QDate(2026, 3, 15));
+  press(w.bEnviar);
+  EXPECT_EQ(db_->rows("SELECT rol FROM rol_visto"), (std::vector<std::string>{"USUARIO_MICROSIP"}));
+}
+
+TEST_F(QueueTest, DatabaseMadeReadOnlyAfterConectar) {
+  db_->run("INSERT INTO exp_sync_id VALUES (1012, 9001, 'U')");
+  app::TfMainInv& w = connected();
+  setRange(QDate(2026, 3, 1), QDate(2026, 3, 31));
+  // The switch forces the window's attachment off.
+  setReadOnly(*db_, true);
+  struct Writable {
+    TestDatabase& db;
+    ~Writable() { setReadOnly(db, false); }  // so that the database can be dropped
+  } writable{*db_};
+
+  // Each press reports the lost attachment in one box: under "Error", or,
+  // when the rollback that follows fails in turn, through the default error
+  // handler, as that second error is not caught. Which of the two depends on
+  // how far the server has got with closing the attachment.
+  std::vector<ShownBox> boxes;
+  for (int i = 0; i < 2; ++i) {
+    boxes = press(w.bEnviar);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].caption == "Error" || boxes[0].caption == "Tornavel") << boxes[0];
+    EXPECT_EQ(boxes[0].flags, kError);
+  }
+
+  box_.shown.clear();
+  w.vPass->clear();
+  conectar(FbServer::password());
+  ASSERT_TRUE(box_.shown.empty()) << box_.shown.front();
+  for (QPushButton* button : {w.bEnviar, w.bNoEnviar}) {
+    SCOPED_TRACE(button->text().toStdString());
+    boxes = press(button);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_EQ(boxes[0].flags, kError);
+    EXPECT_EQ(boxes[0].text.rfind("fMainInv.Query:\r\n", 0), 0u) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("Attempted update on read-only database."), std::string::npos) << boxes[0].text;
+    EXPECT_FALSE(w.TranUPD.Active());
+    EXPECT_TRUE(button->isEnabled());
+  }
+  EXPECT_EQ(queue(), (std::vector<std::string>{"77|101|U", "1012|9001|U"}));
 }
 
 TEST_F(QueueTest, WithTheConnectionClosedTheRollbackErrorGoesToTheDefaultHandler) {

@@ -129,18 +129,38 @@ TEST(LeeConexionXML, FieldThatIsNotOnePieceOfTextIsAnError) {
 }
 
 TEST(LeeConexionXML, MalformedFileGivesReasonLineAndExcerpt) {
+  struct Case {
+    const char* what;
+    std::string xml;
+    std::string tail;  // from the first line break on
+  };
   const std::string line3 = "    <Software version=1>0123456789ñ0123456789012345678901234567890</Software>";
-  const std::string xml = "<ProgramData>\n  <LocalMachine>\n" + line3 + "\n  </LocalMachine>\n</ProgramData>\n";
-  try {
-    LeeConexionXML(xml, "X", "E");
-    FAIL() << "no error";
-  } catch (const XmlCatalogueError& e) {
-    const std::string msg = e.what();
-    const std::size_t first = msg.find("\r\n");
-    ASSERT_NE(first, std::string::npos) << msg;
-    EXPECT_GT(first, 0u) << "the parser's reason comes first";
-    // Forty characters, not bytes: the "ñ" is one of them.
-    EXPECT_EQ(msg.substr(first), "\r\nLine: 3\r\n    <Software version=1>0123456789ñ01234") << msg;
+  // Microsip under Wine may write the catalogue in the ANSI code page.
+  const std::string ansiLine3 = "    <Software version=1>Espa\xF1" "a 0123456789012345678901234567890</Software>";
+  const std::vector<Case> cases = {
+      // Forty characters, not bytes: the "ñ" is one of them.
+      {"UTF-8", "<ProgramData>\n  <LocalMachine>\n" + line3 + "\n  </LocalMachine>\n</ProgramData>\n",
+       "\r\nLine: 3\r\n    <Software version=1>0123456789ñ01234"},
+      {"ISO-8859-1",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<ProgramData>\n" + ansiLine3 +
+           "\n</ProgramData>\n",
+       "\r\nLine: 3\r\n    <Software version=1>España 012345678"},
+      {"ANSI without a declaration, refused as UTF-8",
+       "<ProgramData>\n  <LocalMachine>\n    <Software>Espa\xF1" "a</Software>\n  </LocalMachine>\n</ProgramData>\n",
+       "\r\nLine: 3\r\n    <Software>España</Software>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      LeeConexionXML(c.xml, "X", "E");
+      ADD_FAILURE() << "no error";
+    } catch (const XmlCatalogueError& e) {
+      const std::string msg = e.what();
+      const std::size_t first = msg.find("\r\n");
+      ASSERT_NE(first, std::string::npos) << msg;
+      EXPECT_GT(first, 0u) << "the parser's reason comes first";
+      EXPECT_EQ(msg.substr(first), c.tail) << msg;
+    }
   }
 }
 

@@ -114,6 +114,55 @@ TEST(WineRegistry, ParentsAreImpliedAndSubkeysSortIgnoringCase) {
   EXPECT_EQ(root->subKeyNames(), std::vector<std::string>{"Microsip"});
 }
 
+// Wine matches and orders names by UTF-16 unit, each lower-cased only where
+// its lower case maps back to it; case folding merges names that Wine keeps
+// apart, and UTF-8 order puts characters beyond U+FFFF after full-width ones.
+TEST(WineRegistry, NamesMatchAndSortAsWineCompares) {
+  struct Case {
+    const char* written;
+    const char* lookedUp;
+    bool same;
+  };
+  const std::vector<Case> cases = {
+      {"ÑANDÚ", "ñandú", true},
+      {"Σ", "σ", true},
+      {"µ", "Μ", false},  // micro sign, Greek capital mu
+      {"ſ", "S", false},
+      {"ς", "σ", false},
+      {"\\x212a", "k", false},  // Kelvin sign
+      {"\\x1e9e", "ß", false},
+      {"\\x1c5", "ǆ", false},  // title-case Dž
+      {"\\x1fbc", "ᾳ", true},  // alpha with prosgegrammeni and with ypogegrammeni
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.written) + " / " + c.lookedUp);
+    const auto reg = WineRegistry::parse(std::string("WINE REGISTRY Version 2\n[Clave\\\\") + c.written +
+                                             "]\n\"" + c.written + "\"=\"valor\"\n",
+                                         "system.reg");
+    const auto key = reg.openKey(std::string("clave\\") + c.lookedUp);
+    EXPECT_EQ(key != nullptr, c.same);
+    const auto parent = reg.openKey("clave");
+    ASSERT_NE(parent, nullptr);
+    const auto keyWritten = reg.openKey(std::string("clave\\") + parent->subKeyNames().front());
+    ASSERT_NE(keyWritten, nullptr);
+    EXPECT_EQ(keyWritten->readString(c.lookedUp), c.same ? "valor" : "");
+  }
+
+  const auto reg = WineRegistry::parse(
+      "WINE REGISTRY Version 2\n"
+      "[Conexiones\\\\SucursalB]\n"
+      "[Conexiones\\\\Nota \\xff5a]\n"
+      "[Conexiones\\\\Sucursal_2]\n"
+      "[Conexiones\\\\Nota \\xd83d\\xde00]\n"
+      "[Conexiones\\\\Medidas \\x39c]\n"
+      "[Conexiones\\\\Medidas \\xb5]\n",
+      "system.reg");
+  const auto conexiones = reg.openKey("Conexiones");
+  ASSERT_NE(conexiones, nullptr);
+  EXPECT_EQ(conexiones->subKeyNames(),
+            (std::vector<std::string>{"Medidas µ", "Medidas Μ", "Nota 😀", "Nota ｚ", "Sucursal_2", "SucursalB"}));
+}
+
 TEST(WineRegistry, ValuesReadAsText) {
   const auto reg = WineRegistry::parse(
       kHeader64 +

@@ -2,11 +2,15 @@
 
 #include <dlfcn.h>
 #include <ibase.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include "db/database.h"
 
@@ -70,11 +74,14 @@ std::string FbServer::password() { return env("TORNAVEL_FB_PASSWORD"); }
 std::string FbServer::dataDir() { return env("TORNAVEL_FB_DATADIR"); }
 bool FbServer::configured() { return !host().empty() && !password().empty() && !dataDir().empty(); }
 
-TestDatabase::TestDatabase(const std::string& name) {
+TestDatabase::TestDatabase(const std::string& name)
+    : TestDatabase(FbServer::dataDir() + "/", name + "-" + std::to_string(::getpid())) {}
+
+TestDatabase::TestDatabase(std::string folder, std::string company)
+    : directory_(std::move(folder)), company_(std::move(company)) {
   if (!FbServer::configured())
     throw std::runtime_error("the private Firebird server is not running: run the suite through scripts/test");
-  company_ = name + "-" + std::to_string(::getpid());
-  file_ = directory() + company_ + ".fdb";
+  file_ = directory_ + company_ + ".fdb";
   std::filesystem::remove(file_);
   const AdminApi& api = AdminApi::get();
   const std::string sql = "CREATE DATABASE '" + path() + "' USER 'SYSDBA' PASSWORD '" + FbServer::password() +
@@ -157,13 +164,94 @@ std::vector<std::string> TestDatabase::rows(const std::string& query) const {
   return out;
 }
 
+namespace {
+
+void fbserver(const std::string& command, const std::string& state) {
+  const std::string line = "'" TORNAVEL_SOURCE_DIR "/scripts/fbserver' " + command + " '" + state + "' >/dev/null";
+  if (std::system(line.c_str()) != 0) throw std::runtime_error("scripts/fbserver " + command + " " + state + " failed");
+}
+
+// A killed process may linger as a zombie when nobody reaps it; it holds no
+// port and no file then.
+bool gone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string pidField, comm, state;
+  if (!(stat >> pidField >> comm >> state)) return true;
+  return state == "Z" || state == "X";
+}
+
+}  // namespace
+
+OwnServer::OwnServer() {
+  // scripts/test stops whatever is left in its scratch folder, should a test
+  // die before it stops its server.
+  const std::string scratch = env("TORNAVEL_FB_SCRATCH");
+  const std::filesystem::path parent =
+      scratch.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(scratch);
+  std::filesystem::create_directories(parent);
+  std::string tmpl = (parent / "server-XXXXXX").string();
+  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed in " + parent.string());
+  state_ = tmpl;
+  fbserver("start", state_);
+  std::ifstream in(state_ + "/env");
+  for (std::string line; std::getline(in, line);) {
+    const std::string prefix = "export ";
+    const auto eq = line.find('=');
+    if (line.rfind(prefix, 0) != 0 || eq == std::string::npos) continue;
+    const std::string name = line.substr(prefix.size(), eq - prefix.size());
+    const std::string value = line.substr(eq + 1);
+    env_.push_back(std::make_unique<ScopedEnv>(name.c_str(), value.c_str()));
+  }
+  if (!FbServer::configured()) throw std::runtime_error(state_ + "/env does not name the server");
+}
+
+OwnServer::~OwnServer() {
+  env_.clear();
+  try {
+    fbserver("stop", state_);
+  } catch (const std::exception&) {
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(state_, ec);
+}
+
+void OwnServer::kill() {
+  std::ifstream in(state_ + "/server.pid");
+  pid_t pid = 0;
+  if (!(in >> pid) || pid <= 0) throw std::runtime_error("no server running in " + state_);
+  ::kill(pid, SIGKILL);
+  for (int i = 0; i < 200 && !gone(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (!gone(pid)) throw std::runtime_error("the server " + std::to_string(pid) + " outlived SIGKILL");
+}
+
+void OwnServer::restart() { fbserver("restart", state_); }
+
+std::vector<std::string> exportQueue(const TestDatabase& db) {
+  return db.rows("SELECT tabla_id, id, d_tipo FROM exp_sync_id ORDER BY tabla_id, id");
+}
+
+void setReadOnly(const TestDatabase& db, bool readOnly) {
+  const std::string gfix = "gfix -user SYSDBA -password '" + FbServer::password() + "' ";
+  const std::string target = " '" + db.path() + "'";
+  for (const std::string& action : {std::string("-shut single -force 0"),
+                                    std::string("-mode ") + (readOnly ? "read_only" : "read_write"),
+                                    std::string("-online")}) {
+    const std::string line = gfix + action + target;
+    if (std::system(line.c_str()) != 0) throw std::runtime_error("failed: " + line);
+  }
+}
+
 void createCompanySchema(const TestDatabase& db) {
   db.exec({
-      "CREATE TABLE almacenes (almacen_id INTEGER NOT NULL PRIMARY KEY, nombre VARCHAR(120), es_predet CHAR(1))",
-      "CREATE TABLE conceptos_in (concepto_in_id INTEGER NOT NULL PRIMARY KEY, naturaleza CHAR(1), nombre VARCHAR(80))",
+      // Company databases keep their text in a single-byte character set.
+      "CREATE TABLE almacenes (almacen_id INTEGER NOT NULL PRIMARY KEY, "
+      "nombre VARCHAR(120) CHARACTER SET ISO8859_1, es_predet CHAR(1) CHARACTER SET ISO8859_1)",
+      "CREATE TABLE conceptos_in (concepto_in_id INTEGER NOT NULL PRIMARY KEY, "
+      "naturaleza CHAR(1) CHARACTER SET ISO8859_1, nombre VARCHAR(80) CHARACTER SET ISO8859_1)",
       "CREATE TABLE doctos_in (docto_in_id INTEGER NOT NULL PRIMARY KEY, fecha DATE NOT NULL, "
       "concepto_in_id INTEGER, almacen_id INTEGER)",
-      "CREATE TABLE exp_sync_id (tabla_id INTEGER NOT NULL, id INTEGER NOT NULL, d_tipo CHAR(1))",
+      "CREATE TABLE exp_sync_id (tabla_id INTEGER NOT NULL, id INTEGER NOT NULL, "
+      "d_tipo CHAR(1) CHARACTER SET ISO8859_1)",
       "CREATE ROLE USUARIO_MICROSIP",
   });
 }

@@ -3,10 +3,12 @@
 // test makes its own database and drops it when done.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "db/database.h"
+#include "support/tempdir.h"
 
 namespace tornavel::test {
 
@@ -24,6 +26,9 @@ class TestDatabase {
  public:
   // Creates a fresh database over the server (dialect 3, charset NONE).
   explicit TestDatabase(const std::string& name);
+  // A database named exactly `company` in `folder` (which ends with a
+  // separator), for tests whose point is the path itself.
+  TestDatabase(std::string folder, std::string company);
   ~TestDatabase();
   TestDatabase(const TestDatabase&) = delete;
   TestDatabase& operator=(const TestDatabase&) = delete;
@@ -34,7 +39,7 @@ class TestDatabase {
   std::string file() const { return file_; }
   // As the connection catalogue records it: the folder with its separator,
   // and the company, the file's base name.
-  std::string directory() const { return FbServer::dataDir() + "/"; }
+  std::string directory() const { return directory_; }
   std::string company() const { return company_; }
 
   // Runs statements in one transaction of a connection of its own and commits.
@@ -46,6 +51,7 @@ class TestDatabase {
   std::vector<std::string> rows(const std::string& query) const;
 
  private:
+  std::string directory_;
   std::string company_;
   std::string file_;
 };
@@ -64,6 +70,36 @@ struct Session {
   // Replaces the statement's text with `sql` and executes it.
   void run(const std::string& sql);
 };
+
+// A server of the calling test's own, started with scripts/fbserver, for tests
+// that take the server away: the suite's shared server, which other tests use
+// at the same time, stays up. While it lives, FbServer, and with it
+// TestDatabase and Session, points at this one.
+class OwnServer {
+ public:
+  OwnServer();
+  ~OwnServer();
+  OwnServer(const OwnServer&) = delete;
+  OwnServer& operator=(const OwnServer&) = delete;
+
+  // SIGKILL, as a crash or the out-of-memory killer would; returns once the
+  // process is gone and its port closed.
+  void kill();
+  // Back on the same port with the same password and databases.
+  void restart();
+
+ private:
+  std::string state_;
+  std::vector<std::unique_ptr<ScopedEnv>> env_;
+};
+
+// Sondel's queue as "tabla_id|id|d_tipo" rows, in that order.
+std::vector<std::string> exportQueue(const TestDatabase& db);
+
+// Switches the database between read-only and read-write with gfix, as an
+// administrator does: the switch needs the database to itself, so every
+// attachment is forced off first, and the database is brought back online.
+void setReadOnly(const TestDatabase& db, bool readOnly);
 
 // The tables the program reads and writes, in the minimal form it relies
 // on, with the role it logs in with.

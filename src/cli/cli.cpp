@@ -1,0 +1,249 @@
+#include "cli/cli.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/conecta.h"
+#include "app/errconn.h"
+#include "cli/options.h"
+#include "cli/password.h"
+#include "app/version.h"
+#include "db/database.h"
+#include "db/wipe.h"
+#include "inventory/lists.h"
+#include "inventory/queue.h"
+#include "settings/catalogue.h"
+#include "settings/platform.h"
+#include "settings/sondel.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace tornavel::cli {
+namespace {
+
+// The texts are composed for message boxes, where CR LF and a CR alone both
+// break the line; on a terminal a CR alone would write over what came before.
+std::string enLineas(const std::string& texto) {
+  std::string out;
+  for (std::size_t i = 0; i < texto.size(); ++i) {
+    if (texto[i] != '\r') {
+      out += texto[i];
+      continue;
+    }
+    out += '\n';
+    if (i + 1 < texto.size() && texto[i + 1] == '\n') ++i;
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+void error(const std::string& texto) {
+  std::fprintf(stderr, "tornavel: %s\n", enLineas(texto).c_str());
+  std::fflush(stderr);
+}
+
+void resultado(const std::string& texto) {
+  std::fprintf(stdout, "%s\n", texto.c_str());
+  std::fflush(stdout);
+}
+
+std::string enviarSimulado(std::int64_t n) {
+  return n == 1 ? "Se enviaría un documento" : "Se enviarían " + std::to_string(n) + " documentos";
+}
+
+std::string noEnviarSimulado(std::int64_t n) {
+  return n == 1 ? "Ya no se enviaría un documento" : "Ya NO se enviarían " + std::to_string(n) + " documentos";
+}
+
+struct Conexion {
+  std::string ruta;
+  std::string empresa;
+};
+
+// The database as the window finds it at start-up: Sondel's settings file in
+// the working folder, then Microsip's catalogue. Nothing when it cannot be
+// defined, after saying why with the window's start-up texts.
+std::optional<Conexion> defineConexion(const settings::Platform& platform) {
+  const settings::SondelSettings s = settings::readSondelSettings(platform);
+  const std::string nombres = "\nConexión: " + s.conexion + "\nEmpresa: " + s.empresa;
+  if (!s.found) {
+    error(app::kErrCarpeta);
+    return std::nullopt;
+  }
+  if (s.conexion.empty() || s.empresa.empty()) {
+    error(app::kErrConfigurar + nombres);
+    return std::nullopt;
+  }
+  const settings::CatalogueLookup r = settings::DefineConexion(platform, s.conexion, s.empresa);
+  if (r.xmlError) error("No fue posible cargar la configuración XML\r" + *r.xmlError);
+  if (!r.databasePath) {
+    error(app::kErrDefinir + std::string("\nConexión: ") + s.conexion + (r.connectionNotListed ? " (no es válida)" : "") +
+          "\nEmpresa: " + s.empresa);
+    return std::nullopt;
+  }
+  return Conexion{*r.databasePath, s.empresa};
+}
+
+// The window loads the company's warehouses and concepts before "Enviar" can
+// run, in the same transaction, and its combos offer nothing else. A filter
+// id that names none of them would quietly queue nothing, so it is refused.
+void cargaListas(db::Transaction& TranUPD, db::Statement& Query, const Opciones& o) {
+  inventory::AlmacenesList mAlm;
+  inventory::ConceptosList mConceptos;
+  std::int32_t predeterminado = 0;
+  mAlm.Open();
+  mConceptos.Open();
+  TranUPD.StartTransaction();
+  inventory::loadWarehouses(Query, mAlm, predeterminado);
+  inventory::loadConcepts(Query, mConceptos);
+  const auto hay = [](const auto& records, const std::string& id, auto idOf) {
+    return std::any_of(records.begin(), records.end(), [&](const auto& r) { return std::to_string(idOf(r)) == id; });
+  };
+  if (o.concepto != "-1" && !hay(mConceptos.records(), o.concepto, [](const auto& c) { return c.ID; }))
+    throw ErrorDeUso("no hay ningún concepto de inventarios con el número " + o.concepto);
+  if (o.almacen != "-1" && !hay(mAlm.records(), o.almacen, [](const auto& a) { return a.id; }))
+    throw ErrorDeUso("no hay ningún almacén con el número " + o.almacen);
+}
+
+// The command, in the one transaction, committed only when it went through
+// (rolled back when simulated) and rolled back whole on any failure.
+int opera(const Opciones& o, db::Transaction& TranUPD, db::Statement& Query) {
+  try {
+    std::string texto;
+    switch (o.orden) {
+      case Orden::kEnviar: {
+        cargaListas(TranUPD, Query, o);
+        const std::int64_t n = inventory::ejecutaEnviar(TranUPD, Query, o.desde, o.hasta, o.concepto, o.almacen);
+        texto = o.simular ? enviarSimulado(n) : inventory::enviarMessage(n);
+        break;
+      }
+      case Orden::kNoEnviar: {
+        const std::int64_t n = inventory::ejecutaNoEnviar(TranUPD, Query);
+        texto = o.simular ? noEnviarSimulado(n) : inventory::noEnviarMessage(n);
+        break;
+      }
+      case Orden::kPendientes: {
+        // Counting changes nothing: the transaction may not write.
+        TranUPD.TRParams = {"read", "nowait", "rec_version", "read_committed"};
+        texto = "Documentos de inventario en la cola: " + std::to_string(inventory::cuentaPendientes(TranUPD, Query));
+        break;
+      }
+      case Orden::kNinguna:
+        return kUso;
+    }
+    if (o.simular)
+      TranUPD.Rollback();
+    else
+      TranUPD.Commit();
+    // Only what has been committed is reported as done.
+    resultado(texto);
+    return kHecho;
+  } catch (const std::exception& e) {
+    std::string texto = e.what();
+    try {
+      if (TranUPD.Active()) TranUPD.Rollback();
+    } catch (const std::exception& r) {
+      // The server rolls back what the closing connection leaves open.
+      texto += std::string("\r") + r.what();
+    }
+    error(texto);
+    return dynamic_cast<const ErrorDeUso*>(&e) ? kUso : kOperacion;
+  }
+}
+
+int ejecuta(const Opciones& o) {
+  if (o.carpeta) {
+    std::error_code ec;
+    std::filesystem::current_path(*o.carpeta, ec);
+    if (ec) {
+      error("no se puede trabajar en la carpeta " + *o.carpeta + ": " + ec.message());
+      return kConfiguracion;
+    }
+  }
+  std::optional<Conexion> conexion;
+  try {
+    conexion = defineConexion(*settings::systemPlatform());
+  } catch (const std::exception& e) {
+    error(e.what());
+  }
+  if (!conexion) return kConfiguracion;
+
+  std::string contrasena;
+  try {
+    contrasena = obtenContrasena(o.contrasenaArchivo, "Contraseña de SYSDBA (" + conexion->empresa + "): ");
+  } catch (const ErrorDeContrasena& e) {
+    error(e.what());
+    return kConexion;
+  }
+
+  db::Database LocalDB("fMainInv.LocalDB");
+  db::Transaction TranUPD(LocalDB, "fMainInv.TranUPD");
+  db::Statement Query(LocalDB, TranUPD, "fMainInv.Query");
+  LocalDB.DBName = conexion->ruta;
+  const std::optional<std::string> fallo = app::Conecta(LocalDB, TranUPD, "SYSDBA", contrasena);
+  db::wipe(contrasena);
+  if (fallo) {
+    error(*fallo);
+    return kConexion;
+  }
+  return opera(o, TranUPD, Query);
+}
+
+#ifdef _WIN32
+// The program belongs to the window subsystem, so it starts with no console
+// of its own: what is not redirected goes to the console it was started from.
+void usaLaConsolaDelPadre() {
+  const auto valido = [](DWORD std) {
+    const HANDLE h = GetStdHandle(std);
+    return h != nullptr && h != INVALID_HANDLE_VALUE;
+  };
+  const bool salida = valido(STD_OUTPUT_HANDLE);
+  const bool errores = valido(STD_ERROR_HANDLE);
+  if ((salida && errores) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  SetConsoleOutputCP(CP_UTF8);
+  if (!salida) std::freopen("CONOUT$", "w", stdout);
+  if (!errores) std::freopen("CONOUT$", "w", stderr);
+}
+#endif
+
+}  // namespace
+
+int runCli(int argc, char** argv) {
+#ifdef _WIN32
+  usaLaConsolaDelPadre();
+#endif
+  try {
+    Opciones o;
+    try {
+      o = leeOpciones(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const ErrorDeUso& e) {
+      std::fprintf(stderr, "tornavel: %s\n\n%s", e.what(), textoDeAyuda().c_str());
+      return kUso;
+    }
+    if (o.ayuda) {
+      std::fputs(textoDeAyuda().c_str(), stdout);
+      return kHecho;
+    }
+    if (o.version) {
+      resultado(std::string("tornavel ") + TORNAVEL_FILE_VERSION);
+      return kHecho;
+    }
+    return ejecuta(o);
+  } catch (const std::exception& e) {
+    error(e.what());
+  } catch (...) {
+    error("error inesperado");
+  }
+  return kInesperado;
+}
+
+}  // namespace tornavel::cli

@@ -1,0 +1,14 @@
+#pragma once
+// The parts of getting the password that each operating system does its own
+// way: the terminal without echo, and who may read a file.
+
+#include <optional>
+#include <string>
+
+namespace tornavel::cli {
+
+// Shows `pregunta` and reads one line without echo from the terminal the
+// program runs in. Nothing when there is no such terminal.
+std::optional<std::string> preguntaEnTerminal(const std::string& pregunta);
+
+}  // namespace tornavel::cli

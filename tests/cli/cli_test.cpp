@@ -1,0 +1,389 @@
+// The program run from the command line against the private Firebird server,
+// as a nightly job would run it: what it prints, its exit status, and what it
+// leaves in the queue, read back through a connection of the suite's own.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/process.h"
+#include "support/fbtest.h"
+#include "support/tempdir.h"
+
+namespace tornavel::test {
+namespace {
+
+std::string catalogue(const std::string& entry) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ProgramData><LocalMachine><Software><Microsip><Conexiones>\n" +
+         entry + "</Conexiones></Microsip></Software></LocalMachine></ProgramData>\n";
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A company with two warehouses, an entry and an exit concept, documents
+// around the first days of December, and one queue row of another table
+// that no command may touch.
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FbServer::configured()) << "run the suite through scripts/test";
+    db_ = std::make_unique<TestDatabase>(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    createCompanySchema(*db_);
+    db_->exec({
+        "INSERT INTO almacenes VALUES (1, 'Centro', 'S')",
+        "INSERT INTO almacenes VALUES (2, 'Norte', 'N')",
+        "INSERT INTO conceptos_in VALUES (10, 'E', 'Compra')",
+        "INSERT INTO conceptos_in VALUES (20, 'S', 'Venta')",
+        "INSERT INTO doctos_in VALUES (101, '2026-12-01', 10, 1)",
+        "INSERT INTO doctos_in VALUES (102, '2026-12-05', 20, 1)",
+        "INSERT INTO doctos_in VALUES (103, '2026-12-05', 10, 2)",
+        "INSERT INTO doctos_in VALUES (104, '2026-12-10', 10, 1)",
+        "INSERT INTO doctos_in VALUES (105, '2026-11-30', 10, 1)",
+        "INSERT INTO exp_sync_id VALUES (1013, 7, 'U')",
+    });
+    writeSettings("EMPRESAS", db_->company());
+    writeCatalogue("EMPRESAS", FbServer::host(), db_->directory());
+  }
+
+  void writeSettings(const std::string& conexion, const std::string& empresa) {
+    sondel_.write("SondelCliente.ini",
+                  "[sondel_cliente]\r\nconexion=" + conexion + "\r\nempresa=" + empresa + "\r\n");
+  }
+  void writeCatalogue(const std::string& conexion, const std::string& server, const std::string& dir) {
+    prefix_.write("drive_c/ProgramData/Microsip/ProgramData.xml",
+                  catalogue("<_" + conexion + "_><Nombre_del_servidor>" + server +
+                            "</Nombre_del_servidor><Directorio_de_datos>" + dir +
+                            "</Directorio_de_datos></_" + conexion + "_>\n"));
+  }
+
+  // Runs the program in Sondel's folder with the right password in the
+  // environment, unless the invocation says otherwise.
+  Outcome tornavel(std::vector<std::string> args, Invocation inv = {}) {
+    inv.args = std::move(args);
+    if (inv.cwd.empty()) inv.cwd = sondel_.path().string();
+    inv.env.emplace("WINEPREFIX", prefix_.path().string());
+    inv.env.emplace("ISC_PASSWORD", FbServer::password());
+    // Nothing of a display, as under cron.
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) inv.env.emplace(name, std::nullopt);
+    return runProgram(TORNAVEL_PROGRAM, inv);
+  }
+
+  std::vector<std::string> queue() const {
+    return db_->rows("SELECT tabla_id, id, d_tipo FROM exp_sync_id ORDER BY tabla_id, id");
+  }
+  void enqueue(const std::vector<int>& ids) const {
+    for (int id : ids) db_->run("INSERT INTO exp_sync_id VALUES (1012, " + std::to_string(id) + ", 'U')");
+  }
+
+  std::unique_ptr<TestDatabase> db_;
+  TempDir sondel_;
+  TempDir prefix_;
+};
+
+const std::vector<std::string> kDiciembre = {"enviar", "--desde", "2026-12-01", "--hasta", "2026-12-10"};
+
+std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST_F(CliTest, EnviarQueuesTheDocumentsOfTheRangeAndFilters) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string printed;
+    std::vector<std::string> queued;  // ids of table 1012, in order
+  };
+  const std::vector<Case> cases = {
+      {kDiciembre, "Se enviarán 4 documentos", {"101", "102", "103", "104"}},
+      {plus(kDiciembre, {"--concepto", "-1", "--almacen", "-1"}), "Se enviarán 4 documentos",
+       {"101", "102", "103", "104"}},
+      {plus(kDiciembre, {"--concepto", "10"}), "Se enviarán 3 documentos", {"101", "103", "104"}},
+      {plus(kDiciembre, {"--almacen", "2"}), "Se enviará un documento", {"103"}},
+      {plus(kDiciembre, {"--concepto", "20", "--almacen", "1"}), "Se enviará un documento", {"102"}},
+      // Both ends of the range are included; a reversed range matches nothing.
+      {{"enviar", "--desde", "2026-11-30", "--hasta", "2026-12-01"}, "Se enviarán 2 documentos", {"101", "105"}},
+      {{"enviar", "--desde", "2026-12-10", "--hasta", "2026-12-01"}, "Se enviarán 0 documentos", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printed + " / " + c.args.back());
+    db_->run("DELETE FROM exp_sync_id WHERE tabla_id = 1012");
+    const Outcome r = tornavel(c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.printed + "\n");
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> expected = {};
+    for (const std::string& id : c.queued) expected.push_back("1012|" + id + "|U");
+    expected.push_back("1013|7|U");
+    EXPECT_EQ(queue(), expected);
+  }
+}
+
+TEST_F(CliTest, NoEnviarEmptiesTheInventoryQueueOnly) {
+  enqueue({101, 102});
+  Outcome r = tornavel({"no-enviar"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Ya NO se enviarán 2 documentos\n");
+  EXPECT_EQ(queue(), std::vector<std::string>{"1013|7|U"});
+
+  enqueue({104});
+  r = tornavel({"no-enviar"});
+  EXPECT_EQ(r.out, "Ya no se enviará un documento\n");
+  r = tornavel({"no-enviar"});
+  EXPECT_EQ(r.out, "Ya NO se enviarán 0 documentos\n");
+  EXPECT_EQ(queue(), std::vector<std::string>{"1013|7|U"});
+}
+
+TEST_F(CliTest, PendientesCountsTheInventoryRowsOfTheQueue) {
+  Outcome r = tornavel({"pendientes"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Documentos de inventario en la cola: 0\n");
+  // A document queued twice stands there twice.
+  enqueue({101, 102, 102});
+  r = tornavel({"pendientes"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Documentos de inventario en la cola: 3\n");
+}
+
+TEST_F(CliTest, SimularTellsTheCountAndLeavesTheQueueAsItWas) {
+  enqueue({101, 102});
+  const std::vector<std::string> before = queue();
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {plus(kDiciembre, {"--simular"}), "Se enviarían 4 documentos"},
+      {plus(kDiciembre, {"--almacen", "2", "--simular"}), "Se enviaría un documento"},
+      {{"no-enviar", "--simular"}, "Ya NO se enviarían 2 documentos"},
+  };
+  for (const auto& [args, printed] : cases) {
+    const Outcome r = tornavel(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, printed + "\n");
+    EXPECT_EQ(queue(), before) << printed;
+  }
+  db_->run("DELETE FROM exp_sync_id WHERE tabla_id = 1012 AND id = 102");
+  const Outcome r = tornavel({"no-enviar", "--simular"});
+  EXPECT_EQ(r.out, "Ya no se enviaría un documento\n");
+  EXPECT_EQ(queue().size(), 2u);
+}
+
+TEST_F(CliTest, UsageErrorsSayWhatAndShowTheUsage) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"borrar"}, "tornavel: orden desconocida: \"borrar\"\n"},
+      {{"enviar", "--desde", "2026-12-01", "--hasta", "2026-12-32"},
+       "tornavel: fecha no válida en --hasta: \"2026-12-32\" (se espera AAAA-MM-DD)\n"},
+      {{"no-enviar", "--pass", "secreto"}, "tornavel: opción desconocida: --pass\n"},
+  };
+  for (const auto& [args, firstLine] : cases) {
+    const Outcome r = tornavel(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, firstLine.size()), firstLine);
+    EXPECT_TRUE(contains(r.err, "Uso: tornavel")) << r.err;
+  }
+}
+
+TEST_F(CliTest, AFilterThatNamesNothingIsRefusedAfterLookingAtTheLists) {
+  for (const auto& [option, line] :
+       std::vector<std::pair<std::string, std::string>>{
+           {"--concepto", "tornavel: no hay ningún concepto de inventarios con el número 30\n"},
+           {"--almacen", "tornavel: no hay ningún almacén con el número 30\n"}}) {
+    const Outcome r = tornavel(plus(kDiciembre, {option, "30"}));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, line);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(queue(), std::vector<std::string>{"1013|7|U"});
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+  Outcome r = tornavel({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  for (const char* part : {"tornavel enviar --desde AAAA-MM-DD --hasta AAAA-MM-DD", "tornavel no-enviar",
+                           "tornavel pendientes", "ISC_PASSWORD", "--contrasena-archivo", "Estado de salida:",
+                           "  2  uso", "  3  configuración", "  4  conexión", "  5  operación"})
+    EXPECT_TRUE(contains(r.out, part)) << part;
+  r = tornavel({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "tornavel 1.2.2.0\n");
+}
+
+TEST_F(CliTest, SettingsFailuresUseTheStartUpTexts) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::vector<std::string> lines;  // expected in standard error, in order
+  };
+  const std::vector<Case> cases = {
+      {"no settings file", [this] { std::filesystem::remove(sondel_.path() / "SondelCliente.ini"); },
+       {"tornavel: Este programa debe estar en la misma carpeta que Sondel"}},
+      {"no company", [this] { writeSettings("EMPRESAS", ""); },
+       {"tornavel: Debe configurar una conexión a Microsip en Sondel", "Conexión: EMPRESAS", "Empresa: "}},
+      {"connection not in the catalogue", [this] { writeSettings("OTRA", "X"); },
+       {"tornavel: No fue posible definir la conexión a la base de datos", "Conexión: OTRA", "Empresa: X"}},
+      {"unreadable catalogue",
+       [this] { prefix_.write("drive_c/ProgramData/Microsip/ProgramData.xml", "<ProgramData>"); },
+       {"tornavel: No fue posible cargar la configuración XML",
+        "tornavel: No fue posible definir la conexión a la base de datos"}},
+      {"broken registry, no XML catalogue",
+       [this] {
+         std::filesystem::remove(prefix_.path() / "drive_c/ProgramData/Microsip/ProgramData.xml");
+         prefix_.write("system.reg", "esto no es un registro\n");
+       },
+       {"system.reg: line 1: not a Wine registry file"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    const Outcome r = tornavel({"pendientes"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "");
+    std::size_t at = 0;
+    for (const std::string& line : c.lines) {
+      at = r.err.find(line, at);
+      ASSERT_NE(at, std::string::npos) << line << " in\n" << r.err;
+    }
+    writeSettings("EMPRESAS", db_->company());
+    writeCatalogue("EMPRESAS", FbServer::host(), db_->directory());
+  }
+}
+
+TEST_F(CliTest, CarpetaStandsForTheWorkingFolder) {
+  TempDir elsewhere;
+  Invocation inv;
+  inv.cwd = elsewhere.path().string();
+  Outcome r = tornavel({"pendientes", "--carpeta", sondel_.path().string()}, inv);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Documentos de inventario en la cola: 0\n");
+  // Without it, the other folder has no settings, as for the window.
+  r = tornavel({"pendientes"}, inv);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "tornavel: Este programa debe estar en la misma carpeta que Sondel\n");
+  r = tornavel({"pendientes", "--carpeta", (elsewhere.path() / "no-existe").string()}, inv);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_TRUE(contains(r.err, "tornavel: no se puede trabajar en la carpeta ")) << r.err;
+}
+
+TEST_F(CliTest, LoginFailuresUseTheWindowsWords) {
+  struct Case {
+    const char* what;
+    std::string server;
+    std::string dir;
+    std::string password;
+    std::string errStart;  // the CRs of the window's text become line breaks
+  };
+  const std::vector<Case> cases = {
+      {"wrong password", FbServer::host(), db_->directory(), "equivocada",
+       "tornavel: El nombre de usuario o la contraseña no son válidos\n"},
+      {"no such database file", FbServer::host(), db_->directory() + "otra/", FbServer::password(),
+       "tornavel: Error 335544344\nfMainInv.LocalDB:\n"},
+      {"nothing listening", "127.0.0.1/1", db_->directory(), FbServer::password(), "tornavel: fMainInv.LocalDB:\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeCatalogue("EMPRESAS", c.server, c.dir);
+    Invocation inv;
+    inv.env["ISC_PASSWORD"] = c.password;
+    const Outcome r = tornavel({"no-enviar"}, inv);
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart) << r.err;
+    EXPECT_FALSE(contains(r.err, "\r")) << r.err;
+  }
+}
+
+TEST_F(CliTest, AFailedOperationIsRolledBackWhole) {
+  // The queue refuses a document it already holds: the second of four rows
+  // fails, and the first must not stay either.
+  db_->exec({"CREATE UNIQUE INDEX exp_sync_unico ON exp_sync_id (tabla_id, id)"});
+  enqueue({102});
+  Outcome r = tornavel(kDiciembre);
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("tornavel: fMainInv.Query:\n", 0), 0u) << r.err;
+  EXPECT_EQ(queue(), (std::vector<std::string>{"1012|102|U", "1013|7|U"}));
+
+  // Another connection holds the queue rows: no waiting, and nothing changes.
+  Session other(db_->path());
+  other.run("UPDATE exp_sync_id SET d_tipo = 'U' WHERE tabla_id = 1012");
+  r = tornavel({"no-enviar"});
+  EXPECT_EQ(r.status, 5);
+  EXPECT_TRUE(contains(r.err, "Update conflicts with concurrent update.")) << r.err;
+  other.tr.Rollback();
+  EXPECT_EQ(queue(), (std::vector<std::string>{"1012|102|U", "1013|7|U"}));
+}
+
+// Where the password comes from, in order: the environment, the file (only
+// its owner may read it), the terminal; with none of them, a clear refusal.
+TEST_F(CliTest, PasswordSources) {
+  const auto file = [&](const std::string& name, const std::string& content, mode_t mode) {
+    const std::string path = sondel_.write(name, content).string();
+    ::chmod(path.c_str(), mode);
+    return path;
+  };
+  const std::string good = file("clave", FbServer::password() + "\n", 0600);
+  const std::string shared = file("clave-compartida", FbServer::password() + "\n", 0644);
+  const std::string group = file("clave-grupo", FbServer::password() + "\n", 0640);
+  const std::string empty = file("clave-vacia", "", 0600);
+  struct Case {
+    const char* what;
+    std::optional<std::string> env;
+    std::optional<std::string> file;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"environment", FbServer::password(), std::nullopt, 0, ""},
+      {"owner-only file", std::nullopt, good, 0, ""},
+      {"environment before file", FbServer::password(), shared, 0, ""},
+      {"world-readable file", std::nullopt, shared, 4,
+       "tornavel: el archivo de contraseña " + shared +
+           " tiene permisos 0644: otros usuarios pueden leerlo o cambiarlo; déjelo solo para su dueño (chmod 600 " +
+           shared + ")\n"},
+      {"group-readable file", std::nullopt, group, 4,
+       "tornavel: el archivo de contraseña " + group +
+           " tiene permisos 0640: otros usuarios pueden leerlo o cambiarlo; déjelo solo para su dueño (chmod 600 " +
+           group + ")\n"},
+      {"missing file", std::nullopt, sondel_.path().string() + "/no-existe", 4,
+       "tornavel: no se puede leer el archivo de contraseña " + sondel_.path().string() + "/no-existe: no existe\n"},
+      {"empty file", std::nullopt, empty, 4, "tornavel: la contraseña está vacía\n"},
+      {"nothing and no terminal", std::nullopt, std::nullopt, 4,
+       "tornavel: no hay contraseña: no hay terminal en la que pedirla; dela en la variable ISC_PASSWORD o con "
+       "--contrasena-archivo\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Invocation inv;
+    inv.env["ISC_PASSWORD"] = c.env;
+    std::vector<std::string> args = {"pendientes"};
+    if (c.file) args = plus(args, {"--contrasena-archivo", *c.file});
+    const Outcome r = tornavel(args, inv);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, c.status == 0 ? "Documentos de inventario en la cola: 0\n" : "");
+  }
+}
+
+TEST_F(CliTest, PasswordTypedAtTheTerminalIsNotEchoed) {
+  Invocation inv;
+  inv.env["ISC_PASSWORD"] = std::nullopt;
+  std::string screen;
+  bool typed = false;
+  inv.terminal = [&](const std::string& shown, const std::function<void(const std::string&)>& type) {
+    screen += shown;
+    if (!typed && contains(screen, "): ")) {
+      typed = true;
+      type(FbServer::password() + "\n");
+    }
+  };
+  const Outcome r = tornavel({"pendientes"}, inv);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Documentos de inventario en la cola: 0\n");
+  EXPECT_EQ(screen.rfind("Contraseña de SYSDBA (" + db_->company() + "): ", 0), 0u) << screen;
+  EXPECT_FALSE(contains(screen, FbServer::password())) << screen;
+}
+
+}  // namespace
+}  // namespace tornavel::test

@@ -1,0 +1,89 @@
+// The command line is checked before anything is read or opened: what it
+// accepts and the one line it says when it refuses.
+
+#include "cli/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tornavel::cli {
+namespace {
+
+using std::chrono::day;
+using std::chrono::month;
+using std::chrono::year;
+
+TEST(LeeFecha, OnlyRealCalendarDaysInIsoForm) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"2026-12-14", true},  {"2024-02-29", true},  {"0001-01-01", true},  {"9999-12-31", true},
+      {"2023-02-29", false}, {"2026-13-01", false}, {"2026-04-31", false}, {"0000-01-01", false},
+      {"2026-1-01", false},  {"14/12/2026", false}, {"2026-12-14 ", false}, {"", false},
+      {"+026-12-14", false}, {"2026-12-1x", false},
+  };
+  for (const auto& [text, ok] : cases) EXPECT_EQ(leeFecha(text).has_value(), ok) << text;
+  EXPECT_EQ(*leeFecha("2024-02-29"), year{2024} / month{2} / day{29});
+}
+
+TEST(LeeOpciones, AcceptsEachCommandWithItsOptions) {
+  const Opciones e = leeOpciones({"enviar", "--desde", "2026-12-01", "--hasta=2026-12-31", "--concepto", "07",
+                                  "--almacen=-1", "--simular", "--carpeta", "/srv/sondel"});
+  EXPECT_EQ(e.orden, Orden::kEnviar);
+  EXPECT_EQ(e.desde, year{2026} / month{12} / day{1});
+  EXPECT_EQ(e.hasta, year{2026} / month{12} / day{31});
+  EXPECT_EQ(e.concepto, "7");
+  EXPECT_EQ(e.almacen, "-1");
+  EXPECT_TRUE(e.simular);
+  EXPECT_EQ(e.carpeta, "/srv/sondel");
+  EXPECT_FALSE(e.contrasenaArchivo);
+
+  // Options may come before the command; unfiltered is "-1", as in the window.
+  const Opciones n = leeOpciones({"--contrasena-archivo", "clave", "no-enviar"});
+  EXPECT_EQ(n.orden, Orden::kNoEnviar);
+  EXPECT_EQ(n.contrasenaArchivo, "clave");
+  EXPECT_EQ(n.concepto, "-1");
+  EXPECT_FALSE(n.simular);
+
+  EXPECT_EQ(leeOpciones({"pendientes"}).orden, Orden::kPendientes);
+  EXPECT_TRUE(leeOpciones({"pendientes", "--help"}).ayuda);
+  EXPECT_TRUE(leeOpciones({"--version"}).version);
+}
+
+TEST(LeeOpciones, RefusesWithOneLineSayingWhat) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{}, "falta la orden: enviar, no-enviar o pendientes"},
+      {{"--simular"}, "falta la orden: enviar, no-enviar o pendientes"},
+      {{"borrar"}, "orden desconocida: \"borrar\""},
+      {{"pendientes", "no-enviar"}, "argumento de más: \"no-enviar\""},
+      {{"no-enviar", "--password", "x"}, "opción desconocida: --password"},
+      {{"no-enviar", "--simular=si"}, "la opción --simular no lleva valor"},
+      {{"pendientes", "--simular"}, "la opción --simular no vale para la orden pendientes"},
+      {{"no-enviar", "--desde", "2026-12-01"}, "la opción --desde no vale para la orden no-enviar"},
+      {{"enviar", "--hasta", "2026-12-01"}, "falta --desde AAAA-MM-DD"},
+      {{"enviar", "--desde", "2026-12-01"}, "falta --hasta AAAA-MM-DD"},
+      {{"enviar", "--desde", "2026-12-01", "--hasta"}, "falta el valor de --hasta"},
+      {{"enviar", "--desde", "01/12/2026", "--hasta", "2026-12-31"},
+       "fecha no válida en --desde: \"01/12/2026\" (se espera AAAA-MM-DD)"},
+      {{"enviar", "--desde", "2026-12-01", "--desde", "2026-12-02", "--hasta", "2026-12-31"},
+       "la opción --desde se dio más de una vez"},
+      {{"enviar", "--desde", "2026-12-01", "--hasta", "2026-12-31", "--concepto", "1 or 1=1"},
+       "identificador no válido en --concepto: \"1 or 1=1\" (se espera un número entero)"},
+      {{"enviar", "--desde", "2026-12-01", "--hasta", "2026-12-31", "--almacen", "99999999999"},
+       "identificador no válido en --almacen: \"99999999999\" (se espera un número entero)"},
+      {{"pendientes", "--carpeta="}, "--carpeta necesita una carpeta"},
+  };
+  for (const auto& [args, message] : cases) {
+    std::string all;
+    for (const std::string& a : args) all += a + " ";
+    try {
+      leeOpciones(args);
+      ADD_FAILURE() << "accepted: " << all;
+    } catch (const ErrorDeUso& e) {
+      EXPECT_EQ(std::string(e.what()), message) << all;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tornavel::cli
