@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QFont>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
@@ -73,10 +72,7 @@ int main(int argc, char** argv) {
   const int pairs = std::atoi(argv[1]);
   const int entries = std::atoi(argv[2]);
   QApplication app(argc, argv);
-  tornavel::app::registerDesignFonts();
-  QFont font(QStringLiteral("Tahoma"), 8);
-  font.setStyleHint(QFont::SansSerif);
-  QApplication::setFont(font);
+  tornavel::app::useDesignFont();
 
   std::vector<tornavel::app::LookupCombo::Entry> records;
   QStringList texts{QStringLiteral("< Todos >")};

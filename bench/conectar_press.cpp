@@ -10,7 +10,6 @@
 //                                         more presses make a profile clearer)
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFont>
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
@@ -46,10 +45,7 @@ int main(int argc, char** argv) {
   const QString password = QString::fromLocal8Bit(argv[1]);
   const int presses = argc == 3 ? std::max(2, std::atoi(argv[2])) : 2;
   QApplication app(argc, argv);
-  tornavel::app::registerDesignFonts();
-  QFont font(QStringLiteral("Tahoma"), 8);
-  font.setStyleHint(QFont::SansSerif);
-  QApplication::setFont(font);
+  tornavel::app::useDesignFont();
   tornavel::app::installWaitCursor();
 
   tornavel::app::QtMessageBox box;
