@@ -10,9 +10,20 @@ namespace tornavel::app {
 
 DatePicker::DatePicker(QWidget* parent) : QDateEdit(parent) {
   setCalendarPopup(true);
-  // The calendar drops down in a window of its own, the parent of the
-  // calendar widget; it is made here, once.
+}
+
+// The calendar is made when it first drops down, not with the window: making
+// the two calendars took longer than the rest of the window together. It
+// drops down in a window of its own, the parent of the calendar widget.
+void DatePicker::watchCalendar() {
+  if (watching_) return;
+  watching_ = true;
   calendarWidget()->window()->installEventFilter(this);
+}
+
+void DatePicker::mousePressEvent(QMouseEvent* event) {
+  watchCalendar();  // a press on the arrow drops the calendar down
+  QDateEdit::mousePressEvent(event);
 }
 
 bool DatePicker::focusNextPrevChild(bool next) {

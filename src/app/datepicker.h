@@ -20,13 +20,16 @@ class DatePicker : public QDateEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   bool focusNextPrevChild(bool next) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void selectSection(int index);
+  void watchCalendar();
 
   QDate dateAtOpen_;
+  bool watching_ = false;
 };
 
 }  // namespace tornavel::app

@@ -1,8 +1,11 @@
 #include "app/lookupcombo.h"
 
 #include <QAbstractItemView>
+#include <QAbstractListModel>
 #include <QProxyStyle>
 #include <QSignalBlocker>
+#include <algorithm>
+#include <functional>
 
 #include "inventory/lists.h"
 
@@ -23,9 +26,36 @@ class ListDropDownStyle : public QProxyStyle {
 
 }  // namespace
 
-LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent) {
+// The combo's rows, read straight from its entries: "< Todos >", then one row
+// per record. A new list reaches the view as one reset, not as an item and a
+// signal per row.
+class LookupRows : public QAbstractListModel {
+ public:
+  LookupRows(const std::vector<LookupCombo::Entry>& entries, QObject* parent)
+      : QAbstractListModel(parent), entries_(entries) {}
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(entries_.size()) + 1;
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+    if (index.row() == 0) return QStringLiteral("< Todos >");
+    return entries_[static_cast<std::size_t>(index.row() - 1)].display;
+  }
+  void change(const std::function<void()>& apply) {
+    beginResetModel();
+    apply();
+    endResetModel();
+  }
+
+ private:
+  const std::vector<LookupCombo::Entry>& entries_;
+};
+
+LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent), rows_(new LookupRows(entries_, this)) {
   setEditable(false);
   setMaxVisibleItems(16);
+  setModel(rows_);
   dropDownAsAList();
   connect(this, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
     if (index <= 0)
@@ -33,7 +63,7 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent) {
     else if (static_cast<std::size_t>(index) <= entries_.size())
       value_ = entries_[static_cast<std::size_t>(index - 1)].id;
   });
-  sync();
+  select();
 }
 
 LookupCombo::~LookupCombo() { setStyle(nullptr); }
@@ -49,29 +79,34 @@ void LookupCombo::dropDownAsAList() {
 
 void LookupCombo::setEntries(bool listOpen, std::vector<Entry> entries) {
   listOpen_ = listOpen;
-  entries_ = listOpen ? std::move(entries) : std::vector<Entry>{};
-  sync();
+  fill(listOpen ? std::move(entries) : std::vector<Entry>{});
+  select();
 }
 
 void LookupCombo::setValue(const std::string& value) {
   value_ = value;
-  sync();
+  select();
 }
 
-void LookupCombo::sync() {
-  std::vector<std::string> ids;
-  ids.reserve(entries_.size());
-  for (const Entry& e : entries_) ids.push_back(e.id);
-  value_ = inventory::lookupValue(value_, listOpen_, ids);
-
+// The rows change only with the records, and then all at once.
+void LookupCombo::fill(std::vector<Entry> entries) {
   const QSignalBlocker block(this);
-  clear();
-  addItem(QStringLiteral("< Todos >"));
+  rows_->change([&] {
+    entries_ = std::move(entries);
+    ids_.clear();
+    ids_.reserve(entries_.size());
+    for (const Entry& e : entries_) ids_.push_back(e.id);
+  });
+}
+
+void LookupCombo::select() {
+  value_ = inventory::lookupValue(value_, listOpen_, ids_);
   int current = 0;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    addItem(entries_[i].display);
-    if (current == 0 && entries_[i].id == value_) current = static_cast<int>(i) + 1;
+  if (value_ != "-1") {
+    const auto it = std::find(ids_.begin(), ids_.end(), value_);
+    if (it != ids_.end()) current = static_cast<int>(it - ids_.begin()) + 1;
   }
+  const QSignalBlocker block(this);
   setCurrentIndex(current);
 }
 

@@ -9,6 +9,8 @@
 
 namespace tornavel::app {
 
+class LookupRows;
+
 class LookupCombo : public QComboBox {
   Q_OBJECT
 
@@ -29,13 +31,16 @@ class LookupCombo : public QComboBox {
   void setValue(const std::string& value);
 
  private:
-  void sync();
+  void fill(std::vector<Entry> entries);
+  void select();
   void dropDownAsAList();
 
   std::unique_ptr<QStyle> listStyle_;
   std::string value_ = "-1";
   bool listOpen_ = false;
   std::vector<Entry> entries_;
+  std::vector<std::string> ids_;  // the entries' ids, for the value rule
+  LookupRows* rows_;              // shows entries_
 };
 
 }  // namespace tornavel::app

@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QResource>
 #include <QScreen>
+#include <bit>
 
 #include "app/boldlabel.h"
 #include "app/conecta.h"
@@ -130,9 +132,18 @@ TfMainInv::TfMainInv(MessageBox& box, const settings::Platform& platform, Seams 
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setGeometry(313, 8, 118, 81);
   Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  const QPixmap logo(QStringLiteral(":/tornavel/logo.png"));
-  if (!logo.isNull()) {
-    Image1->setPixmap(logo.scaled(118, 81, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  // The logo as drawn: data/logo.png (320 x 229) scaled ahead of time to fit
+  // its box, 113 x 81, by QImage::scaled with Qt::KeepAspectRatio and
+  // Qt::SmoothTransformation, and kept as the premultiplied ARGB32 words the
+  // screen takes. Decoding and scaling the full picture at every start cost
+  // more than building the rest of the window. The window's icon is only
+  // ever drawn small and comes from the same picture.
+  static_assert(std::endian::native == std::endian::little, "the logo's words are little-endian");
+  const QByteArray pixels = QResource(QStringLiteral(":/tornavel/logo-113x81.argb")).uncompressedData();
+  if (pixels.size() == 113 * 81 * 4) {
+    const QPixmap logo = QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(pixels.constData()), 113, 81,
+                                                   QImage::Format_ARGB32_Premultiplied));
+    Image1->setPixmap(logo);
     setWindowIcon(QIcon(logo));
   }
 
@@ -184,7 +195,14 @@ TfMainInv::TfMainInv(MessageBox& box, const settings::Platform& platform, Seams 
 
 TfMainInv::~TfMainInv() = default;
 
-void TfMainInv::handle(const std::function<void()>& handler) { guarded(box_, handler); }
+// One wait cursor for the whole press, lifted before any box it shows: an
+// escaping error ends the press before the default handler reports it.
+void TfMainInv::handle(const std::function<void()>& handler) {
+  guarded(box_, [&] {
+    const db::BusyAction press;
+    handler();
+  });
+}
 
 void TfMainInv::Run() {
   handle([this] { FormShow(); });
@@ -268,10 +286,12 @@ std::string TfMainInv::mConceptosCalcFields(const inventory::Concepto& record) c
 
 void TfMainInv::refreshCombos(std::int32_t defaultAlm) {
   std::vector<LookupCombo::Entry> conceptos;
+  conceptos.reserve(mConceptos.records().size());
   for (const inventory::Concepto& c : mConceptos.records())
     conceptos.push_back({std::to_string(c.ID), q(mConceptosCalcFields(c))});
   vConInv->setEntries(mConceptos.Active(), std::move(conceptos));
   std::vector<LookupCombo::Entry> almacenes;
+  almacenes.reserve(mAlm.records().size());
   for (const inventory::Almacen& a : mAlm.records()) almacenes.push_back({std::to_string(a.id), q(a.Nombre)});
   vAlm->setEntries(mAlm.Active(), std::move(almacenes));
   if (defaultAlm > 0) vAlm->setValue(std::to_string(defaultAlm));

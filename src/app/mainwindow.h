@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/datepicker.h"
+#include "app/messagebox.h"
 #include "db/database.h"
 #include "inventory/lists.h"
 
@@ -24,7 +25,6 @@ class Platform;
 
 namespace tornavel::app {
 
-class MessageBox;
 class LookupCombo;
 
 class TfMainInv : public QWidget {
@@ -95,7 +95,7 @@ class TfMainInv : public QWidget {
   // Every handler runs under the default error handler.
   void handle(const std::function<void()>& handler);
 
-  MessageBox& box_;
+  IdleBox box_;
   const settings::Platform& platform_;
   Seams seams_;
   std::string err_conn;

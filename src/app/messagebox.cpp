@@ -3,14 +3,29 @@
 #include <QApplication>
 #include <exception>
 
+#include "db/database.h"
+
 namespace tornavel::app {
 
 int Mensaje(MessageBox& box, const std::string& text, const std::string& caption, unsigned flags) {
+  db::BusyAction::pause();
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
   }
   return box.show(text, caption, flags);
 }
+
+int IdleBox::show(const std::string& text, const std::string& caption, unsigned flags) {
+  db::BusyAction::pause();
+  return inner_.show(text, caption, flags);
+}
+
+void installWaitCursor() {
+  db::setBusyHooks({[] { QApplication::setOverrideCursor(Qt::WaitCursor); },
+                    [] { QApplication::restoreOverrideCursor(); }});
+}
+
+void removeWaitCursor() { db::setBusyHooks({}); }
 
 std::string uncaughtErrorText(std::string message) {
   // Bytes compare like characters here: every byte of a multi-byte UTF-8

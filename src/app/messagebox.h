@@ -25,6 +25,21 @@ class MessageBox {
 // Lifts any application-wide pointer first, then shows the box.
 int Mensaje(MessageBox& box, const std::string& text, const std::string& caption, unsigned flags);
 
+// Every box of a press comes after the press's wait cursor is lifted; a
+// later call into the database sets it again.
+class IdleBox : public MessageBox {
+ public:
+  explicit IdleBox(MessageBox& inner) : inner_(inner) {}
+  int show(const std::string& text, const std::string& caption, unsigned flags) override;
+
+ private:
+  MessageBox& inner_;
+};
+
+// The database's busy hooks for the window: the application-wide wait cursor.
+void installWaitCursor();
+void removeWaitCursor();
+
 // The program's title, caption of the default error handler's box.
 inline constexpr const char* kApplicationTitle = "Tornavel";
 

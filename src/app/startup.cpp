@@ -22,11 +22,13 @@
 namespace tornavel::app {
 
 void registerDesignFonts() {
-  if (QFontDatabase::families().contains(QStringLiteral("Tahoma"))) return;
   // Only the regular face: Wine's bold Tahoma renders as regular glyphs here,
   // while the regular face emboldened by the font engine reads as bold.
   const QString file = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
-  if (QFileInfo::exists(file)) QFontDatabase::addApplicationFont(file);
+  if (!QFileInfo::exists(file)) return;
+  // Asking for the one family spares listing every installed font.
+  if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) return;
+  QFontDatabase::addApplicationFont(file);
 }
 
 void useDesignFont() {
@@ -59,8 +61,7 @@ int run(int argc, char** argv) {
 
   useDesignFont();
 
-  db::setBusyHooks({[] { QApplication::setOverrideCursor(Qt::WaitCursor); },
-                    [] { QApplication::restoreOverrideCursor(); }});
+  installWaitCursor();
 
   QtMessageBox box;
   const auto platform = settings::systemPlatform();
@@ -69,7 +70,7 @@ int run(int argc, char** argv) {
     fMainInv.Run();
     QApplication::exec();
   }
-  db::setBusyHooks({});
+  removeWaitCursor();
   return 0;
 }
 

@@ -15,19 +15,40 @@
 namespace tornavel::db {
 namespace {
 
-BusyHooks& busyHooks() {
-  static BusyHooks hooks;
-  return hooks;
+struct BusyState {
+  BusyHooks hooks;
+  int depth = 0;       // open actions and calls
+  bool shown = false;  // `begin` has run and `end` not yet
+};
+
+BusyState& busyState() {
+  static BusyState state;
+  return state;
+}
+
+void busyShow() {
+  BusyState& s = busyState();
+  if (s.shown) return;
+  s.shown = true;
+  if (s.hooks.begin) s.hooks.begin();
+}
+
+void busyHide() {
+  BusyState& s = busyState();
+  if (!s.shown) return;
+  s.shown = false;
+  if (s.hooks.end) s.hooks.end();
 }
 
 // Marks one blocking call into the client library.
 class Busy {
  public:
   Busy() {
-    if (busyHooks().begin) busyHooks().begin();
+    ++busyState().depth;
+    busyShow();
   }
   ~Busy() {
-    if (busyHooks().end) busyHooks().end();
+    if (--busyState().depth == 0) busyHide();
   }
   Busy(const Busy&) = delete;
   Busy& operator=(const Busy&) = delete;
@@ -220,7 +241,18 @@ std::string timeText(ISC_TIME t) {
 
 }  // namespace
 
-void setBusyHooks(BusyHooks hooks) { busyHooks() = std::move(hooks); }
+void setBusyHooks(BusyHooks hooks) {
+  busyHide();
+  busyState().hooks = std::move(hooks);
+}
+
+BusyAction::BusyAction() { ++busyState().depth; }
+
+BusyAction::~BusyAction() {
+  if (--busyState().depth == 0) busyHide();
+}
+
+void BusyAction::pause() { busyHide(); }
 
 std::string buildDpb(const std::vector<std::string>& lines) {
   std::string dpb(1, static_cast<char>(isc_dpb_version1));

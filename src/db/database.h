@@ -30,6 +30,22 @@ struct BusyHooks {
 };
 void setBusyHooks(BusyHooks hooks);
 
+// One action of the operator, such as a press of a button. While one is
+// open, the hooks run once around all of its calls into the client library,
+// not once per call: `begin` at its first call, `end` when the outermost
+// action ends. Outside any action each call runs them itself.
+class BusyAction {
+ public:
+  BusyAction();
+  ~BusyAction();
+  BusyAction(const BusyAction&) = delete;
+  BusyAction& operator=(const BusyAction&) = delete;
+
+  // Runs `end` now if `begin` has run, as before a message box; the next
+  // call into the library runs `begin` again.
+  static void pause();
+};
+
 // The attach parameter block for a list of "name=value" lines.
 std::string buildDpb(const std::vector<std::string>& lines);
 // The transaction parameter block for a list of parameter names.

@@ -5,16 +5,15 @@
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 #include <QString>
 
 #include "settings/codepage.h"
+#include "settings/files.h"
 
 namespace tornavel::settings {
 namespace {
@@ -177,12 +176,13 @@ std::optional<std::string> walk(const xmlDoc* doc, const std::string& conexion, 
 }
 
 std::string readWholeFile(const std::string& nativePath) {
-  std::ifstream in(nativePath, std::ios::binary);
-  if (!in) throw XmlCatalogueError("Cannot open the file " + nativePath);
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) throw XmlCatalogueError("Cannot read the file " + nativePath);
-  return buf.str();
+  std::string bytes;
+  switch (readFileBytes(nativePath, bytes)) {
+    case FileRead::CannotOpen: throw XmlCatalogueError("Cannot open the file " + nativePath);
+    case FileRead::CannotRead: throw XmlCatalogueError("Cannot read the file " + nativePath);
+    case FileRead::Ok: break;
+  }
+  return bytes;
 }
 
 std::optional<std::string> lookUpRegistry(const Platform& platform, const std::string& conexion,

@@ -55,9 +55,21 @@ std::size_t utf8SequenceLength(unsigned char lead) {
   return 1;
 }
 
+// Plain ASCII reads the same in both code pages: most names are, and they
+// need not go through iconv at all.
+bool isAscii(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 }  // namespace
 
+// Each thread opens its descriptors once, on first use, and keeps them:
+// iconv_open is far dearer than converting one field, and a descriptor must
+// not be shared between threads.
 std::string ansiToUtf8(std::string_view ansi) {
+  if (isAscii(ansi)) return std::string(ansi);
   thread_local Converter conv("UTF-8", "WINDOWS-1252");
   std::string out;
   out.reserve(ansi.size());
@@ -101,11 +113,13 @@ std::string fromUtf8(Converter& conv, std::string_view utf8) {
 }  // namespace
 
 std::string utf8ToAnsi(std::string_view utf8) {
+  if (isAscii(utf8)) return std::string(utf8);
   thread_local Converter conv("WINDOWS-1252", "UTF-8");
   return fromUtf8(conv, utf8);
 }
 
 std::string utf8OrAnsiToUtf8(std::string_view bytes) {
+  if (isAscii(bytes)) return std::string(bytes);
   thread_local Converter check("UTF-8", "UTF-8");
   std::string out;
   std::string_view in = bytes;

@@ -1,12 +1,12 @@
 #include "settings/ini.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <system_error>
 
 #include "settings/codepage.h"
+#include "settings/files.h"
 
 // The reader works the way Windows does: the whole file is decoded to UTF-16
 // first (by its BOM, else as the ANSI code page, Windows-1252 here), then
@@ -217,11 +217,8 @@ IniFile::IniFile(std::string nativePath) {
   const std::filesystem::path path(nativePath);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return;  // missing, a folder, a device...
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return;
-  contents_ = std::move(bytes);
+  std::string bytes;
+  if (readFileBytes(nativePath, bytes) == FileRead::Ok) contents_ = std::move(bytes);
 }
 
 std::string IniFile::readString(std::string_view section, std::string_view key, std::string_view defaultValue) const {

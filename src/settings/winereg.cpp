@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <utility>
 
 #include <QByteArray>
 #include <QString>
+
+#include "settings/files.h"
 
 namespace tornavel::settings {
 
@@ -532,13 +533,12 @@ std::unique_ptr<RegistryKey> WinePlatform::openLocalMachineKey(const std::string
 
   // Read whole on every call: Wine replaces the file by renaming a new one
   // over it, so each read sees one complete version.
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw RegistryFileError(file + ": cannot be opened");
   std::string bytes;
-  char buf[1 << 16];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0)
-    bytes.append(buf, static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) throw RegistryFileError(file + ": cannot be read");
+  switch (readFileBytes(file, bytes)) {
+    case FileRead::CannotOpen: throw RegistryFileError(file + ": cannot be opened");
+    case FileRead::CannotRead: throw RegistryFileError(file + ": cannot be read");
+    case FileRead::Ok: break;
+  }
 
   const WineRegistry reg = WineRegistry::parse(bytes, file);
   return reg.openKey(reg.is64Bit() ? to32BitView(path) : path);

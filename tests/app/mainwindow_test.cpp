@@ -48,6 +48,7 @@ TEST_F(WindowTest, SuccessfulStartWaitsForThePassword) {
   EXPECT_FALSE(w.bNoEnviar->isEnabled());
   EXPECT_EQ(w.windowTitle(), "Tornavel 1.22");
   EXPECT_EQ(w.size(), QSize(439, 348));
+  EXPECT_EQ(w.Image1->pixmap().size(), QSize(113, 81));  // the logo, fitted to its box
   EXPECT_EQ(w.vConInv->value(), "-1");
   EXPECT_EQ(w.vAlm->value(), "-1");
 }

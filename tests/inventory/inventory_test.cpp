@@ -57,8 +57,16 @@ class InventoryTest : public ::testing::Test, public WindowHarness {
     window_->vFecha2->setDate(to);
   }
   std::vector<std::string> queue() const { return exportQueue(*db_); }
+  // The wait cursor as the operator would see it: every set and restore,
+  // and every box, in the order they happen.
+  void watchCursor() {
+    db::setBusyHooks({[this] { cursor_.push_back("set"); }, [this] { cursor_.push_back("restore"); }});
+    box_.whileUp = [this](const ShownBox& b) { cursor_.push_back("box " + b.caption); };
+  }
+  void TearDown() override { db::setBusyHooks({}); }
 
   std::unique_ptr<TestDatabase> db_;
+  std::vector<std::string> cursor_;
 };
 
 TEST_F(InventoryTest, LoadingFillsBothListsAndPreselectsTheDefaultWarehouse) {
@@ -190,7 +198,10 @@ TEST_F(InventoryTest, FailureWhileReadingConceptsKeepsWhatWasRead) {
              "CREATE TABLE conceptos_in (concepto_in_id BIGINT, naturaleza CHAR(1), nombre VARCHAR(50))",
              "INSERT INTO conceptos_in VALUES (1, 'E', 'A')", "INSERT INTO conceptos_in VALUES (2, 'E', 'B')",
              "INSERT INTO conceptos_in VALUES (9999999999, 'S', 'C')"});
+  watchCursor();
   app::TfMainInv& w = connected();
+  // The escaping error ends the press, and its wait cursor, before it is reported.
+  EXPECT_EQ(cursor_, (std::vector<std::string>{"set", "restore", "box Tornavel"}));
   ASSERT_EQ(box_.shown.size(), 1u);
   EXPECT_EQ(box_.shown[0].caption, "Tornavel");
   EXPECT_EQ(box_.shown[0].flags, kError);
@@ -358,6 +369,48 @@ TEST_F(QueueTest, RowHeldByAnotherTransactionFailsAtOnce) {
   EXPECT_EQ(boxes[0].caption, "Error");
   other.tr.Rollback();
   EXPECT_EQ(queue(), (std::vector<std::string>{"77|101|U", "1012|5000|U"}));
+}
+
+TEST_F(QueueTest, EachPressShowsOneWaitCursorLiftedBeforeEveryBox) {
+  writeClientIni("EMPRESAS", db_->company());
+  writeCatalogue("EMPRESAS", FbServer::host(), db_->directory());
+  start();
+  watchCursor();
+  const std::vector<std::string> aviso{"set", "restore", "box Aviso", "set", "restore"};
+  const std::vector<std::string> error{"set", "restore", "box Error"};
+  // The suite's own calls into the database, made before a press, are not the press's.
+  std::unique_ptr<Session> other;
+  struct Case {
+    const char* what;
+    std::function<void()> before;
+    std::function<void()> act;
+    std::vector<std::string> seen;
+  };
+  const auto nothing = [] {};
+  const std::vector<Case> cases = {
+      {"Conectar refused", nothing, [&] { conectar("wrong"); }, error},
+      {"Conectar loads both lists", nothing, [&] { conectar(FbServer::password()); }, {"set", "restore"}},
+      {"Enviar, then its commit once the count is read", nothing, [&] { press(window_->bEnviar); }, aviso},
+      {"NO Enviar", nothing, [&] { press(window_->bNoEnviar); }, aviso},
+      {"NO Enviar meets a row another user holds",
+       [&] {
+         db_->run("INSERT INTO exp_sync_id VALUES (1012, 5000, 'U')");
+         other = std::make_unique<Session>(db_->path());
+         other->run("update exp_sync_id set d_tipo = 'X' where id = 5000");
+       },
+       [&] { press(window_->bNoEnviar); }, error},
+      {"choosing a warehouse calls no database", [&] { other.reset(); },
+       [&] { window_->vAlm->setCurrentIndex(1); }, {}},
+      {"Enviar with the connection closed fails before reaching it", [&] { conectar("wrong"); },
+       [&] { press(window_->bEnviar); }, {"box Tornavel"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before();
+    cursor_.clear();
+    c.act();
+    EXPECT_EQ(cursor_, c.seen);
+  }
 }
 
 TEST_F(QueueTest, ReadingADocumentChangedByAnotherTransactionDoesNotWait) {

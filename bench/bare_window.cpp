@@ -1,0 +1,13 @@
+// The yardstick for start-up and memory: the least a Qt 6 program does to put
+// a window like Tornavel's on screen, one fixed-size titled QWidget.
+#include <QApplication>
+#include <QWidget>
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QWidget w;
+  w.setWindowTitle(QStringLiteral("Tornavel 1.22"));
+  w.setFixedSize(439, 348);
+  w.show();
+  return QApplication::exec();
+}

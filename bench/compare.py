@@ -1,0 +1,269 @@
+#!/usr/bin/env python3
+"""Tornavel against its references, side by side in one run.
+
+Every measure is taken in pairs, Tornavel and its reference one right after
+the other, with the order swapped from pair to pair, so that whatever else
+the machine does weighs on both alike. The table gives each side's median
+and the ratio's minimum, median and maximum over the pairs.
+
+Run through scripts/bench, which builds, starts the private server and an X
+server, and exports where they are (TORNAVEL_FB_*, TORNAVEL_BENCH_DISPLAY).
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HOST = os.environ["TORNAVEL_FB_HOST"]  # 127.0.0.1/PORT
+PASSWORD = os.environ["TORNAVEL_FB_PASSWORD"]
+DATADIR = os.environ["TORNAVEL_FB_DATADIR"]
+DISPLAY = os.environ.get("TORNAVEL_BENCH_DISPLAY", "")
+
+SCHEMA = """
+CREATE TABLE almacenes (almacen_id INTEGER NOT NULL PRIMARY KEY, nombre VARCHAR(120), es_predet CHAR(1));
+CREATE TABLE conceptos_in (concepto_in_id INTEGER NOT NULL PRIMARY KEY, naturaleza CHAR(1), nombre VARCHAR(80));
+CREATE TABLE doctos_in (docto_in_id INTEGER NOT NULL PRIMARY KEY, fecha DATE NOT NULL,
+  concepto_in_id INTEGER, almacen_id INTEGER);
+CREATE TABLE exp_sync_id (tabla_id INTEGER NOT NULL, id INTEGER NOT NULL, d_tipo CHAR(1));
+CREATE INDEX doctos_in_fecha ON doctos_in (fecha);
+CREATE ROLE USUARIO_MICROSIP;
+COMMIT;
+"""
+
+# The statements the two buttons run, as the operator's default filters give them.
+ENVIAR = ("insert into exp_sync_id (tabla_id,id,d_tipo) select 1012,d.docto_in_id,'U' from doctos_in d "
+          "where d.fecha between '2026-01-01' and '2026-12-31' order by d.docto_in_id;")
+NO_ENVIAR = "delete from exp_sync_id where tabla_id=1012;"
+
+# n numbers from a cross join of a system table.
+def numbers(n):
+    # The limit goes inside: a window over the whole join would number it all first.
+    return ("(SELECT ROW_NUMBER() OVER () AS n FROM (SELECT 1 AS x FROM rdb$types a CROSS JOIN rdb$types b "
+            f"CROSS JOIN rdb$types c ROWS {n}))")
+
+
+def isql(script, database=None):
+    cmd = ["isql-fb", "-q", "-b", "-user", "SYSDBA", "-password", PASSWORD]
+    if database:
+        cmd.append(database)
+    r = subprocess.run(cmd, input=script.encode("cp1252"), capture_output=True)
+    if r.returncode != 0:
+        sys.exit(f"compare: isql failed: {r.stdout.decode(errors='replace')} {r.stderr.decode(errors='replace')}")
+
+
+def company(name, fill):
+    path = f"{DATADIR}/{name}.fdb"
+    if os.path.exists(path):
+        os.remove(path)
+    dsn = f"{HOST}:{path}"
+    isql(f"CREATE DATABASE '{dsn}' PAGE_SIZE 8192 DEFAULT CHARACTER SET NONE;\n{SCHEMA}")
+    isql(fill + "\nCOMMIT;\n", dsn)
+    return dsn
+
+
+def stats(xs):
+    return min(xs), statistics.median(xs), max(xs)
+
+
+ROWS = []
+
+
+def row(measure, ours, refs, unit, goal=""):
+    ratios = [o / r for o, r in zip(ours, refs)]
+    lo, med, hi = stats(ratios)
+    ROWS.append((measure, f"{statistics.median(ours):.1f} {unit}", f"{statistics.median(refs):.1f} {unit}",
+                 f"{med:.2f}x ({lo:.2f}-{hi:.2f})", goal, str(len(ratios))))
+    print(f"  {measure}: ratio median {med:.2f} over {len(ratios)} pairs", file=sys.stderr)
+
+
+def run(cmd, env=None, cwd=None):
+    r = subprocess.run(cmd, capture_output=True, text=True, env=env, cwd=cwd, timeout=600)
+    if r.returncode != 0:
+        sys.exit(f"compare: {' '.join(cmd)} failed ({r.returncode}): {r.stdout} {r.stderr}")
+    return r.stdout.split()
+
+
+def alternate(pairs, ours, reference):
+    """Runs `pairs` pairs, swapping who goes first; returns both lists."""
+    a, b = [], []
+    for i in range(pairs):
+        if i % 2 == 0:
+            a.append(ours())
+            b.append(reference())
+        else:
+            b.append(reference())
+            a.append(ours())
+    return a, b
+
+
+class Isql:
+    """One isql session kept open, so that a statement is timed from sending
+    it until its commit is done, like a press of the program."""
+
+    def __init__(self, dsn):
+        self.p = subprocess.Popen(["stdbuf", "-o0", "isql-fb", "-q", "-user", "SYSDBA", "-password", PASSWORD, dsn],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                  bufsize=0)
+        self.send("SET COUNT ON;")
+
+    def send(self, text):
+        # SHOW SQL DIALECT answers without a transaction: it marks the end.
+        t0 = time.perf_counter()
+        self.p.stdin.write((text + "\nSHOW SQL DIALECT;\n").encode())
+        self.p.stdin.flush()
+        out = b""
+        while b"Client SQL dialect" not in out:
+            chunk = os.read(self.p.stdout.fileno(), 65536)
+            if not chunk:
+                sys.exit("compare: isql ended: " + out.decode(errors="replace"))
+            out += chunk
+        return (time.perf_counter() - t0) * 1e3, out.decode(errors="replace")
+
+    def close(self):
+        self.p.stdin.close()
+        self.p.wait()
+
+
+def queue(documents, pairs, build):
+    dsn = company(f"BENCHQUEUE{documents}",
+                  f"INSERT INTO doctos_in SELECT n, DATEADD(MOD(n, 365) DAY TO DATE '2026-01-01'), MOD(n, 9), "
+                  f"MOD(n, 4) FROM {numbers(documents)};")
+    press = subprocess.Popen([f"{build}/bench/queue_press", dsn, PASSWORD], stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, text=True, bufsize=1)
+    ref = Isql(dsn)
+
+    def ours(what):
+        press.stdin.write(what + "\n")
+        press.stdin.flush()
+        ms, text = press.stdout.readline().split(" ", 1)
+        if str(documents) not in text:
+            sys.exit(f"compare: {what} said {text!r}")
+        return float(ms)
+
+    def theirs(statement):
+        ms, out = ref.send(statement + "\nCOMMIT;")
+        if f"Records affected: {documents}" not in out:
+            sys.exit(f"compare: isql said {out!r}")
+        return ms
+
+    env, noenv, renv, rnoenv = [], [], [], []
+    for i in range(pairs):
+        if i % 2 == 0:
+            env.append(ours("enviar"))
+            noenv.append(ours("noenviar"))
+            renv.append(theirs(ENVIAR))
+            rnoenv.append(theirs(NO_ENVIAR))
+        else:
+            renv.append(theirs(ENVIAR))
+            rnoenv.append(theirs(NO_ENVIAR))
+            env.append(ours("enviar"))
+            noenv.append(ours("noenviar"))
+    press.stdin.close()
+    press.wait()
+    ref.close()
+    label = f"{documents // 1000}k" if documents < 1000000 else f"{documents // 1000000}M"
+    row(f'"Enviar", {label} documents', env, renv, "ms")
+    row(f'"NO Enviar", {label} documents', noenv, rnoenv, "ms")
+
+
+def sondel_folder(root, dsn_company):
+    """A Sondel folder and a Wine prefix whose catalogue points at the company."""
+    cwd = os.path.join(root, "sondel")
+    prefix = os.path.join(root, "wine")
+    os.makedirs(cwd)
+    os.makedirs(os.path.join(prefix, "drive_c/ProgramData/Microsip"))
+    with open(os.path.join(cwd, "SondelCliente.ini"), "w") as f:
+        f.write(f"[sondel_cliente]\r\nconexion=BENCH\r\nempresa={dsn_company}\r\n")
+    server = HOST.replace("/", ":")
+    with open(os.path.join(prefix, "drive_c/ProgramData/Microsip/ProgramData.xml"), "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<ProgramData><LocalMachine><Software><Microsip>'
+                f"<Conexiones><BENCH><Nombre_del_servidor>{server}</Nombre_del_servidor>"
+                f"<Directorio_de_datos>{DATADIR}/</Directorio_de_datos></BENCH></Conexiones>"
+                "</Microsip></Software></LocalMachine></ProgramData>\n")
+    return cwd, prefix
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--pairs", type=int, default=7)
+    ap.add_argument("--pairs-1m", type=int, default=5)
+    ap.add_argument("--only", nargs="*", default=["conectar", "startup", "popup", "queue"],
+                    help="some of: conectar startup popup queue")
+    ap.add_argument("--documents", type=int, nargs="*", default=[10000, 100000, 1000000])
+    args = ap.parse_args()
+    build = os.path.abspath(args.build)
+    load_before = open("/proc/loadavg").read().split()[:3]
+    started = time.time()
+
+    root = tempfile.mkdtemp(prefix="tornavel-bench.")
+    try:
+        conectar_company = "BENCHCONECTAR"
+        dsn = company(conectar_company,
+                      "INSERT INTO almacenes SELECT n, 'Almacén ' || LPAD(n, 5, '0') || ' de la sucursal', "
+                      f"IIF(n = 5000, 'S', 'N') FROM {numbers(10000)};\n"
+                      "INSERT INTO conceptos_in SELECT n, IIF(MOD(n, 2) = 0, 'E', 'S'), "
+                      f"'Concepto de inventario ' || LPAD(n, 5, '0') FROM {numbers(10000)};")
+        cwd, prefix = sondel_folder(root, conectar_company)
+        base = dict(os.environ, WINEPREFIX=prefix, XDG_RUNTIME_DIR=root)
+        platforms = [("offscreen", dict(base, QT_QPA_PLATFORM="offscreen"))]
+        if DISPLAY:
+            platforms.append(("X11", dict(base, QT_QPA_PLATFORM="xcb", DISPLAY=DISPLAY)))
+        for name, env in reversed(platforms if "conectar" in args.only else []):
+            def ours():
+                out = run([f"{build}/bench/conectar_press", PASSWORD], env=env, cwd=cwd)
+                if out[1:3] != ["10001", "10001"]:
+                    sys.exit(f"compare: the combos hold {out[1:3]}")
+                return float(out[0]), float(out[3])
+            def reference():
+                out = run([f"{build}/bench/cfetch", dsn, PASSWORD])
+                return float(out[0]), float(out[2])
+            t, r = alternate(args.pairs, ours, reference)
+            row(f'"Conectar", 10k + 10k rows, {name}, vs a C fetch', [x[0] for x in t], [x[0] for x in r], "ms",
+                {"offscreen": "<= 1.15x", "X11": "<= 1.2x"}[name])
+            row(f'  the same, CPU time of the client process', [x[1] for x in t], [x[1] for x in r], "ms")
+
+        xenv = dict(base, QT_QPA_PLATFORM="xcb", DISPLAY=DISPLAY)
+        if DISPLAY and "startup" in args.only:
+            samples = []
+            def watch(program):
+                out = run([f"{build}/bench/mapwatch", program], env=xenv, cwd=cwd)
+                samples.append((program, float(out[0]), int(out[1]) / 1024))
+                return samples[-1]
+            t, r = alternate(args.pairs, lambda: watch(f"{build}/src/app/tornavel"),
+                             lambda: watch(f"{build}/bench/bare_window"))
+            row("start-up, exec -> window mapped, vs a bare Qt window", [x[1] for x in t], [x[1] for x in r], "ms",
+                "<= 1.6x")
+            row("peak RSS, vs a bare Qt window", [x[2] for x in t], [x[2] for x in r], "MiB", "<= 1.25x")
+        elif not DISPLAY:
+            print("  no X display: start-up and peak RSS not measured", file=sys.stderr)
+        popup_env, popup_name = (xenv, "X11") if DISPLAY else (dict(base, QT_QPA_PLATFORM="offscreen"), "offscreen")
+        out = [] if "popup" not in args.only else run([f"{build}/bench/combo_popup", str(args.pairs), "10000"], env=popup_env, cwd=cwd)
+        if out:
+            row(f"opening the concept list, 10k entries, {popup_name}, vs a plain QComboBox",
+                [float(x) for x in out[0::2]], [float(x) for x in out[1::2]], "ms")
+
+        for documents in args.documents if "queue" in args.only else []:
+            queue(documents, args.pairs_1m if documents >= 1000000 else args.pairs, build)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+    load_after = open("/proc/loadavg").read().split()[:3]
+    print()
+    print(f"Release build, {os.cpu_count()} cores; load average before {' '.join(load_before)}, "
+          f"after {' '.join(load_after)}; {time.time() - started:.0f} s.")
+    print("Medians of alternating pairs; ratio = Tornavel / reference, median (min-max) over the pairs.")
+    print()
+    head = ("Measure", "Tornavel", "Reference", "Ratio", "Goal", "Pairs")
+    print("| " + " | ".join(head) + " |")
+    print("|" + "---|" * len(head))
+    for r in ROWS:
+        print("| " + " | ".join(r) + " |")
+
+
+if __name__ == "__main__":
+    main()
