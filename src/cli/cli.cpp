@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -220,6 +221,11 @@ void usaLaConsolaDelPadre() {
 int runCli(int argc, char** argv) {
 #ifdef _WIN32
   usaLaConsolaDelPadre();
+#else
+  // No toolkit takes the user's locale here, and the Firebird client reads
+  // it once, at its first call, for the encoding of file names: without it
+  // an accented company's file could not be named.
+  std::setlocale(LC_CTYPE, "");
 #endif
   try {
     Opciones o;

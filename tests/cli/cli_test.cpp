@@ -3,7 +3,10 @@
 // leaves in the queue, read back through a connection of the suite's own.
 
 #include <gtest/gtest.h>
+#include <langinfo.h>
 #include <sys/stat.h>
+
+#include <clocale>
 
 #include <filesystem>
 #include <memory>
@@ -16,6 +19,10 @@
 
 namespace tornavel::test {
 namespace {
+
+// The suite's own connections name database files too, and the Firebird
+// client takes its encoding from the locale once, at its first call.
+const bool kLocaleSet = std::setlocale(LC_CTYPE, "") != nullptr;
 
 std::string catalogue(const std::string& entry) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ProgramData><LocalMachine><Software><Microsip><Conexiones>\n" +
@@ -264,6 +271,26 @@ TEST_F(CliTest, CarpetaStandsForTheWorkingFolder) {
   r = tornavel({"pendientes", "--carpeta", (elsewhere.path() / "no-existe").string()}, inv);
   EXPECT_EQ(r.status, 3);
   EXPECT_TRUE(contains(r.err, "tornavel: no se puede trabajar en la carpeta ")) << r.err;
+}
+
+// Run from cron, no toolkit sets the locale: the program must still name an
+// accented company's file in the locale's encoding, as the window does.
+TEST_F(CliTest, AccentedCompanyAndFolderOpen) {
+  ASSERT_TRUE(kLocaleSet);
+  ASSERT_STREQ(::nl_langinfo(CODESET), "UTF-8") << "run the suite under a UTF-8 locale";
+  TempDir root;
+  const std::string folder = root.mkdir("Datos ñ").string() + "/";
+  TestDatabase company(folder, "COMPAÑÍA");
+  createCompanySchema(company);
+  company.run("INSERT INTO exp_sync_id VALUES (1012, 1, 'U')");
+  writeSettings("EMPRESAS", "COMPA\xD1\xCD" "A");  // as Sondel writes it
+  for (const std::string& server : {FbServer::host(), std::string()}) {
+    SCOPED_TRACE(server.empty() ? "embedded engine" : "over the server");
+    writeCatalogue("EMPRESAS", server, folder);
+    const Outcome r = tornavel({"pendientes"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Documentos de inventario en la cola: 1\n");
+  }
 }
 
 TEST_F(CliTest, LoginFailuresUseTheWindowsWords) {
