@@ -116,15 +116,15 @@ DatabaseError composeError(const ClientApi& api, const std::string& path, const 
   return DatabaseError(msg, static_cast<std::int32_t>(status[1]), static_cast<std::int32_t>(sqlcode));
 }
 
-// The client takes a connection string in the encoding it takes for the
-// system's, and a local engine opens the file by that name: the ANSI code page
-// on Windows; elsewhere the locale's encoding, in which the file system names
-// files and the client refuses any other bytes.
-std::string clientFileName(const std::string& path) {
+// The client takes the connection string and the login's values in the
+// encoding it takes for the system's: the ANSI code page on Windows; elsewhere
+// the locale's, in which the file system names files. It refuses any other
+// bytes, and passes them on to the server in UTF-8.
+std::string toClientEncoding(const std::string& text) {
 #ifdef _WIN32
-  return utf8ToAnsi(path);
+  return utf8ToAnsi(text);
 #else
-  return utf8ToLocale(path);
+  return utf8ToLocale(text);
 #endif
 }
 
@@ -261,7 +261,7 @@ std::string buildDpb(const std::vector<std::string>& lines) {
     if (line.empty()) continue;
     const std::size_t eq = line.find('=');
     const std::string name = lower(trimControls(line.substr(0, eq)));
-    std::string value = eq == std::string::npos ? std::string() : utf8ToAnsi(line.substr(eq + 1));
+    std::string value = eq == std::string::npos ? std::string() : toClientEncoding(line.substr(eq + 1));
     int code;
     if (name == "lc_ctype")
       code = isc_dpb_lc_ctype;
@@ -327,7 +327,7 @@ void Database::Open() {
   if (DBName.empty()) throw DatabaseError("Database name is missing.", 0);
   api_ = &loadClient(LibraryName);
   std::string dpb = buildDpb(DBParams);
-  const std::string file = clientFileName(DBName);
+  const std::string file = toClientEncoding(DBName);
   ISC_STATUS_ARRAY st = {};
   isc_db_handle h = 0;
   {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ using namespace std::chrono;
 using test::FbServer;
 using test::TestDatabase;
 
+// As the program does: the Firebird client reads the locale once, at its
+// first call, for the encoding of file names and login values.
+const bool kLocaleSet = std::setlocale(LC_CTYPE, "") != nullptr;
+
 TEST(ParameterBlocks, DpbCarriesTheFourLinesByteByByte) {
   const std::vector<std::string> lines = {"lc_ctype=None", "user_name=SYSDBA", "password=  clave \t ",
                                           "sql_role_name=USUARIO_MICROSIP"};
@@ -23,8 +28,9 @@ TEST(ParameterBlocks, DpbCarriesTheFourLinesByteByByte) {
   const std::string dpb = buildDpb(lines);
   EXPECT_EQ(dpb, expected);
   EXPECT_EQ(dpb.size(), 29u + 6 + 7);
-  // The value goes in the ANSI code page.
-  EXPECT_EQ(buildDpb({"password=año"}), std::string("\x01\x1d\x03" "a\xf1o", 6));
+  // A value goes in the encoding the client takes for the system's: the
+  // locale's here (this suite runs under a UTF-8 one).
+  EXPECT_EQ(buildDpb({"password=año"}), std::string("\x01\x1d\x04" "a\xc3\xb1o", 7));
   EXPECT_THROW(buildDpb({"password=" + std::string(256, 'x')}), Error);
 }
 
@@ -99,6 +105,34 @@ class ServerTest : public ::testing::Test {
   Transaction tr_{db_, "fMainInv.TranUPD"};
   Statement q_{db_, tr_, "fMainInv.Query"};
 };
+
+// A password with an accent, set by an administrator's UTF-8 tool, logs in;
+// sent in the ANSI code page the client would refuse it before any attach.
+TEST_F(ServerTest, AccentedPasswordLogsIn) {
+  ASSERT_TRUE(kLocaleSet);
+  connect();
+  run({"CREATE USER OPERADOR_ACENTOS PASSWORD x'61C3B16F'"});  // "año" in UTF-8
+  tr_.Commit();
+  for (const auto& [password, opens] : {std::pair{"año", true}, std::pair{"ano", false}}) {
+    SCOPED_TRACE(password);
+    Database other{"other"};
+    other.DBName = testDb_->path();
+    other.DBParams = {"lc_ctype=None", "user_name=OPERADOR_ACENTOS", std::string("password=") + password};
+    if (opens) {
+      EXPECT_NO_THROW(other.Open());
+    } else {
+      try {
+        other.Open();
+        ADD_FAILURE() << "a wrong password logged in";
+      } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.IBErrorCode(), 335544472) << e.what();  // isc_login
+      }
+    }
+  }
+  tr_.StartTransaction();
+  run({"DROP USER OPERADOR_ACENTOS"});
+  tr_.Commit();
+}
 
 TEST_F(ServerTest, RowsAffectedFollowsTheStatementType) {
   testDb_->exec({"CREATE TABLE src (id INTEGER, grp INTEGER)", "CREATE TABLE dst (id INTEGER)",
