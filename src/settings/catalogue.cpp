@@ -139,6 +139,9 @@ std::unique_ptr<xmlDoc, DocFree> parse(std::string_view bytes) {
   if (!doc || !ctxt->wellFormed) {
     if (doc) xmlFreeDoc(doc);
     std::string reason = first.seen ? first.message : "The document is not well formed";
+    // Some reasons quote the document cut at a byte count, which can split a
+    // character; the operator's message must stay well-formed UTF-8.
+    reason = QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())).toStdString();
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
     throw XmlCatalogueError(reason + "\r\nLine: " + std::to_string(first.line) + "\r\n" +
                             lineExcerpt(bytes, first.line));

@@ -245,13 +245,18 @@ class Parser {
       win64_ = false;
   }
 
+  // Names are folded from the UTF-8 text that lookups are given, not from
+  // the UTF-16 of the file: a lone surrogate has no UTF-8 form, and a key
+  // listed under its UTF-8 name must open by that name.
+  static std::string nameKey(const std::string& utf8) { return foldCase(std::string_view(utf8)); }
+
   Node* child(Node* parent, const std::u16string& name16) {
-    const QString name = qstringFromUtf16(name16);
-    std::string folded = foldCase(name);
+    std::string name = toUtf8(qstringFromUtf16(name16));
+    std::string folded = nameKey(name);
     const auto it = parent->children.find(folded);
     if (it != parent->children.end()) return it->second;
     auto node = std::make_unique<Node>();
-    node->name = toUtf8(name);
+    node->name = std::move(name);
     Node* raw = node.get();
     root_.arena.push_back(std::move(node));
     parent->children.emplace(std::move(folded), raw);
@@ -304,7 +309,7 @@ class Parser {
     } else {
       fail("unknown kind of value data");
     }
-    current_->values[foldCase(qstringFromUtf16(name16))] = std::move(value);
+    current_->values[nameKey(toUtf8(qstringFromUtf16(name16)))] = std::move(value);
   }
 
   std::string readQuotedData(std::string_view t, std::size_t pos) {

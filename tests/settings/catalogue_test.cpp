@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <QString>
+
 #include "settings/winereg.h"
 #include "support/tempdir.h"
 
@@ -161,6 +163,19 @@ TEST(LeeConexionXML, MalformedFileGivesReasonLineAndExcerpt) {
       EXPECT_GT(first, 0u) << "the parser's reason comes first";
       EXPECT_EQ(msg.substr(first), c.tail) << msg;
     }
+  }
+}
+
+// The parser quotes the unfinished section in its reason, cut at a byte
+// count; the cut must not leave half a character in the operator's message.
+TEST(LeeConexionXML, ReasonQuotingTheFileIsWellFormedUtf8) {
+  const std::string xml = "<ProgramData><![CDATA[" + std::string(49, 'x') + "ñ</ProgramData>";
+  try {
+    LeeConexionXML(xml, "X", "E");
+    FAIL() << "no error";
+  } catch (const XmlCatalogueError& e) {
+    const std::string msg = e.what();
+    EXPECT_EQ(QString::fromUtf8(msg.data(), static_cast<qsizetype>(msg.size())).toStdString(), msg);
   }
 }
 

@@ -163,6 +163,21 @@ TEST(WineRegistry, NamesMatchAndSortAsWineCompares) {
             (std::vector<std::string>{"Medidas µ", "Medidas Μ", "Nota 😀", "Nota ｚ", "Sucursal_2", "SucursalB"}));
 }
 
+// UTF-8 has no form for a lone surrogate, which Windows allows in a name; the
+// key must still open by the name it is listed under.
+TEST(WineRegistry, KeyNamedWithALoneSurrogateOpensByItsListedName) {
+  const auto reg = WineRegistry::parse(
+      "WINE REGISTRY Version 2\n"
+      "[Conexiones\\\\Norte\\xde00] 1\n",
+      "system.reg");
+  const auto conexiones = reg.openKey("Conexiones");
+  ASSERT_NE(conexiones, nullptr);
+  const std::vector<std::string> names = conexiones->subKeyNames();
+  ASSERT_EQ(names.size(), 1u);
+  const auto norte = reg.openKey("Conexiones\\" + names[0]);
+  ASSERT_NE(norte, nullptr);
+}
+
 TEST(WineRegistry, ValuesReadAsText) {
   const auto reg = WineRegistry::parse(
       kHeader64 +
