@@ -19,6 +19,7 @@
 #include "app/errconn.h"
 #include "app/lookupcombo.h"
 #include "app/messagebox.h"
+#include "app/windowstyle.h"
 #include "inventory/queue.h"
 #include "settings/catalogue.h"
 #include "settings/sondel.h"
@@ -120,7 +121,7 @@ TfMainInv::TfMainInv(MessageBox& box, const settings::Platform& platform, Seams 
   vPass->setObjectName(QStringLiteral("vPass"));
   vPass->setGeometry(75, 67, 109, 21);
   vPass->setEchoMode(QLineEdit::Password);
-  vPass->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+  vPass->setStyle(windowStyle());  // "*" for each character
   vPass->setMaxLength(31);
   connect(vPass, &QLineEdit::textChanged, this, [this] { handle([this] { vPassChange(); }); });
   Label4 = captionLabel(this, "Label4", "Empresa:", 72, 99);

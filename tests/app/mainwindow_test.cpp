@@ -167,6 +167,7 @@ TEST_F(WindowTest, PasswordEnablesConectarWhileItIsNotEmpty) {
   QTest::keyClicks(w.vPass, QString(40, QLatin1Char('x')));
   EXPECT_EQ(w.vPass->text().size(), 31);
   EXPECT_EQ(w.vPass->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(w.vPass->displayText(), QString(31, QLatin1Char('*')));
 }
 
 TEST_F(WindowTest, KeyboardFollowsTheTabOrderAndHasNoDefaultButton) {
@@ -401,6 +402,8 @@ TEST_F(WindowTest, ComboListDropsDownUnderTheComboAsWideAsIt) {
   EXPECT_LE(list->height(), (w.vConInv->maxVisibleItems() + 1) * rowHeight);
   EXPECT_TRUE(w.vConInv->view()->verticalScrollBar()->isVisible());
   EXPECT_FALSE(w.vConInv->view()->horizontalScrollBar()->isVisible());
+  // The list speaks the combo's fixed-pitch font, where the natures line up.
+  EXPECT_EQ(w.vConInv->view()->font().family(), "Courier New");
   w.vConInv->hidePopup();
 }
 
