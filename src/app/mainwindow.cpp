@@ -142,8 +142,12 @@ TfMainInv::TfMainInv(MessageBox& box, const settings::Platform& platform, Seams 
   static_assert(std::endian::native == std::endian::little, "the logo's words are little-endian");
   const QByteArray pixels = QResource(QStringLiteral(":/tornavel/logo-113x81.argb")).uncompressedData();
   if (pixels.size() == 113 * 81 * 4) {
+    // The image only borrows the words, and a pixmap made from it may go on
+    // drawing from them: it gets a copy of its own, as the words go with
+    // this constructor.
     const QPixmap logo = QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(pixels.constData()), 113, 81,
-                                                   QImage::Format_ARGB32_Premultiplied));
+                                                   QImage::Format_ARGB32_Premultiplied)
+                                                .copy());
     Image1->setPixmap(logo);
     setWindowIcon(QIcon(logo));
   }

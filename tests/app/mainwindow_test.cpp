@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResource>
 #include <QScrollBar>
 #include <QTest>
 #include <functional>
@@ -49,6 +50,10 @@ TEST_F(WindowTest, SuccessfulStartWaitsForThePassword) {
   EXPECT_EQ(w.windowTitle(), "Tornavel 1.22");
   EXPECT_EQ(w.size(), QSize(439, 348));
   EXPECT_EQ(w.Image1->pixmap().size(), QSize(113, 81));  // the logo, fitted to its box
+  // What it draws is still the logo once the window is built.
+  const QByteArray words = QResource(QStringLiteral(":/tornavel/logo-113x81.argb")).uncompressedData();
+  const QImage logo(reinterpret_cast<const uchar*>(words.constData()), 113, 81, QImage::Format_ARGB32_Premultiplied);
+  EXPECT_EQ(w.Image1->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), logo);
   EXPECT_EQ(w.vConInv->value(), "-1");
   EXPECT_EQ(w.vAlm->value(), "-1");
 }
