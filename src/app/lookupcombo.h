@@ -3,7 +3,6 @@
 // "< Todos >" standing for the value "-1" (no filter).
 
 #include <QComboBox>
-#include <memory>
 #include <string>
 #include <vector>
 
