@@ -1,6 +1,7 @@
 #pragma once
 // Qt ends the process with an abort when its platform cannot open a display.
-// Start-up asks first, so that the program can say so and end normally.
+// Start-up then asks which displays could not be opened, so that the program
+// can say so and end normally.
 
 #include <optional>
 #include <string>

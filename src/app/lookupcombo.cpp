@@ -2,29 +2,15 @@
 
 #include <QAbstractItemView>
 #include <QAbstractListModel>
-#include <QProxyStyle>
+#include <QEvent>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <functional>
 
+#include "app/windowstyle.h"
 #include "inventory/lists.h"
 
 namespace tornavel::app {
-
-namespace {
-
-// Styles that drop a combo down as a menu over it (Fusion among them) widen
-// the menu to its longest entry and ignore the visible-items count.
-class ListDropDownStyle : public QProxyStyle {
- public:
-  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                QStyleHintReturn* returnData) const override {
-    if (hint == SH_ComboBox_Popup) return 0;
-    return QProxyStyle::styleHint(hint, option, widget, returnData);
-  }
-};
-
-}  // namespace
 
 // The combo's rows, read straight from its entries: "< Todos >", then one row
 // per record. A new list reaches the view as one reset, not as an item and a
@@ -56,7 +42,7 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent), rows_(new LookupR
   setEditable(false);
   setMaxVisibleItems(16);
   setModel(rows_);
-  dropDownAsAList();
+  setStyle(windowStyle());  // the list drops down under the combo
   connect(this, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
     if (index <= 0)
       value_ = "-1";
@@ -66,15 +52,30 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent), rows_(new LookupR
   select();
 }
 
-LookupCombo::~LookupCombo() { setStyle(nullptr); }
+LookupCombo::~LookupCombo() = default;
 
-// The list drops down under the combo, exactly as wide, showing up to the
-// visible-items count; a longer entry is cut at the edge.
-void LookupCombo::dropDownAsAList() {
-  listStyle_ = std::make_unique<ListDropDownStyle>();
-  setStyle(listStyle_.get());
-  view()->setTextElideMode(Qt::ElideNone);
-  view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+// The list is made when it is first needed, mostly when it first drops down,
+// not with the window, which shows the combos closed: a combo given a style
+// or a font passes it on to its list there and then, making the list and
+// laying out its rows. Until the list exists, style and font are the combo's
+// alone, and the list takes both from the combo as it is made. It drops down
+// exactly as wide as the combo, showing up to the visible-items count; a
+// longer entry is cut at the edge.
+void LookupCombo::changeEvent(QEvent* event) {
+  const bool passedOn = event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange;
+  if (passedOn && !findChild<QAbstractItemView*>())
+    QWidget::changeEvent(event);
+  else
+    QComboBox::changeEvent(event);
+}
+
+void LookupCombo::showPopup() {
+  if (!listReady_) {
+    listReady_ = true;
+    view()->setTextElideMode(Qt::ElideNone);
+    view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  }
+  QComboBox::showPopup();
 }
 
 void LookupCombo::setEntries(bool listOpen, std::vector<Entry> entries) {

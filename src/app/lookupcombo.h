@@ -3,7 +3,6 @@
 // "< Todos >" standing for the value "-1" (no filter).
 
 #include <QComboBox>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,12 +29,16 @@ class LookupCombo : public QComboBox {
   // A value matching no record of an open list becomes "-1".
   void setValue(const std::string& value);
 
+  void showPopup() override;
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   void fill(std::vector<Entry> entries);
   void select();
-  void dropDownAsAList();
 
-  std::unique_ptr<QStyle> listStyle_;
+  bool listReady_ = false;
   std::string value_ = "-1";
   bool listOpen_ = false;
   std::vector<Entry> entries_;

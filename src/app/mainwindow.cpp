@@ -19,6 +19,7 @@
 #include "app/errconn.h"
 #include "app/lookupcombo.h"
 #include "app/messagebox.h"
+#include "app/windowstyle.h"
 #include "inventory/queue.h"
 #include "settings/catalogue.h"
 #include "settings/sondel.h"
@@ -120,7 +121,7 @@ TfMainInv::TfMainInv(MessageBox& box, const settings::Platform& platform, Seams 
   vPass->setObjectName(QStringLiteral("vPass"));
   vPass->setGeometry(75, 67, 109, 21);
   vPass->setEchoMode(QLineEdit::Password);
-  vPass->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+  vPass->setStyle(windowStyle());  // "*" for each character
   vPass->setMaxLength(31);
   connect(vPass, &QLineEdit::textChanged, this, [this] { handle([this] { vPassChange(); }); });
   Label4 = captionLabel(this, "Label4", "Empresa:", 72, 99);
@@ -141,8 +142,12 @@ TfMainInv::TfMainInv(MessageBox& box, const settings::Platform& platform, Seams 
   static_assert(std::endian::native == std::endian::little, "the logo's words are little-endian");
   const QByteArray pixels = QResource(QStringLiteral(":/tornavel/logo-113x81.argb")).uncompressedData();
   if (pixels.size() == 113 * 81 * 4) {
+    // The image only borrows the words, and a pixmap made from it may go on
+    // drawing from them: it gets a copy of its own, as the words go with
+    // this constructor.
     const QPixmap logo = QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(pixels.constData()), 113, 81,
-                                                   QImage::Format_ARGB32_Premultiplied));
+                                                   QImage::Format_ARGB32_Premultiplied)
+                                                .copy());
     Image1->setPixmap(logo);
     setWindowIcon(QIcon(logo));
   }

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "app/display.h"
 #include "app/mainwindow.h"
@@ -40,12 +42,36 @@ void useDesignFont() {
 
 namespace {
 
-int run(int argc, char** argv) {
-  if (const auto problem = displayProblem()) {
-    std::fprintf(stderr, "%s\n", problem->c_str());
-    return 0;
+// Qt is left to open the display itself, with no connection of the program's
+// own beforehand: what it says meanwhile is held back, and when it gives up,
+// with a fatal message that would abort the process, the program says in its
+// own words which displays it could not open and ends with status 0.
+struct HeldMessage {
+  QtMsgType type;
+  std::string category;
+  QString text;
+};
+std::vector<HeldMessage>* heldMessages = nullptr;
+
+void holdWhileOpeningTheDisplay(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    const auto problem = displayProblem();
+    std::fprintf(stderr, "%s\n", problem ? problem->c_str() : qPrintable(text));
+    std::fflush(stderr);
+    std::_Exit(0);
   }
+  heldMessages->push_back({type, context.category ? context.category : "", text});
+}
+
+int run(int argc, char** argv) {
+  std::vector<HeldMessage> held;
+  heldMessages = &held;
+  const QtMessageHandler previous = qInstallMessageHandler(holdWhileOpeningTheDisplay);
   QApplication app(argc, argv);
+  qInstallMessageHandler(previous);
+  heldMessages = nullptr;
+  for (const HeldMessage& m : held)
+    qt_message_output(m.type, QMessageLogContext(nullptr, 0, nullptr, m.category.c_str()), m.text);
   QApplication::setApplicationName(QStringLiteral("Tornavel"));
   // No display name: desktops would append it to the window's caption.
   QApplication::setApplicationDisplayName(QString());

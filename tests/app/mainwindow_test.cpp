@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResource>
 #include <QScrollBar>
 #include <QTest>
 #include <functional>
@@ -49,6 +50,10 @@ TEST_F(WindowTest, SuccessfulStartWaitsForThePassword) {
   EXPECT_EQ(w.windowTitle(), "Tornavel 1.22");
   EXPECT_EQ(w.size(), QSize(439, 348));
   EXPECT_EQ(w.Image1->pixmap().size(), QSize(113, 81));  // the logo, fitted to its box
+  // What it draws is still the logo once the window is built.
+  const QByteArray words = QResource(QStringLiteral(":/tornavel/logo-113x81.argb")).uncompressedData();
+  const QImage logo(reinterpret_cast<const uchar*>(words.constData()), 113, 81, QImage::Format_ARGB32_Premultiplied);
+  EXPECT_EQ(w.Image1->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), logo);
   EXPECT_EQ(w.vConInv->value(), "-1");
   EXPECT_EQ(w.vAlm->value(), "-1");
 }
@@ -167,6 +172,7 @@ TEST_F(WindowTest, PasswordEnablesConectarWhileItIsNotEmpty) {
   QTest::keyClicks(w.vPass, QString(40, QLatin1Char('x')));
   EXPECT_EQ(w.vPass->text().size(), 31);
   EXPECT_EQ(w.vPass->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(w.vPass->displayText(), QString(31, QLatin1Char('*')));
 }
 
 TEST_F(WindowTest, KeyboardFollowsTheTabOrderAndHasNoDefaultButton) {
@@ -401,6 +407,8 @@ TEST_F(WindowTest, ComboListDropsDownUnderTheComboAsWideAsIt) {
   EXPECT_LE(list->height(), (w.vConInv->maxVisibleItems() + 1) * rowHeight);
   EXPECT_TRUE(w.vConInv->view()->verticalScrollBar()->isVisible());
   EXPECT_FALSE(w.vConInv->view()->horizontalScrollBar()->isVisible());
+  // The list speaks the combo's fixed-pitch font, where the natures line up.
+  EXPECT_EQ(w.vConInv->view()->font().family(), "Courier New");
   w.vConInv->hidePopup();
 }
 
