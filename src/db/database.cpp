@@ -40,18 +40,14 @@ void busyHide() {
   if (s.hooks.end) s.hooks.end();
 }
 
-// Marks one blocking call into the client library.
+// Marks one blocking call into the client library: an action of its own
+// that shows the hooks' `begin` at once.
 class Busy {
  public:
-  Busy() {
-    ++busyState().depth;
-    busyShow();
-  }
-  ~Busy() {
-    if (--busyState().depth == 0) busyHide();
-  }
-  Busy(const Busy&) = delete;
-  Busy& operator=(const Busy&) = delete;
+  Busy() { busyShow(); }
+
+ private:
+  BusyAction action_;
 };
 
 bool failed(const ISC_STATUS* st) { return st[0] == 1 && st[1] != 0; }
