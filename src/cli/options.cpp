@@ -1,10 +1,10 @@
 #include "cli/options.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdint>
 #include <map>
 #include <set>
+
+#include "text/integer.h"
 
 namespace tornavel::cli {
 namespace {
@@ -31,12 +31,10 @@ const std::set<std::string> kSinValor = {"--simular", "--help", "--version"};
 
 // A filter is an integer id, as the combos hold it; "-1" stands for all.
 std::string leeId(const std::string& opcion, const std::string& valor) {
-  std::int32_t id = 0;
-  const char* end = valor.data() + valor.size();
-  const auto [ptr, ec] = std::from_chars(valor.data(), end, id);
-  if (valor.empty() || ec != std::errc() || ptr != end)
+  const std::optional<std::string> id = integerText(valor);
+  if (!id)
     throw ErrorDeUso("identificador no válido en " + opcion + ": \"" + valor + "\" (se espera un número entero)");
-  return std::to_string(id);
+  return *id;
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 
 #include "db/client.h"
 #include "db/wipe.h"
-#include "settings/codepage.h"
+#include "text/codepage.h"
+#include "text/trim.h"
 
 namespace tornavel::db {
 namespace {
@@ -51,13 +52,6 @@ class Busy {
 };
 
 bool failed(const ISC_STATUS* st) { return st[0] == 1 && st[1] != 0; }
-
-std::string trimControls(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-  return s.substr(b, e - b);
-}
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -1,22 +1,20 @@
 #include "inventory/queue.h"
 
-#include <charconv>
 #include <exception>
 #include <functional>
+#include <optional>
 
 #include "db/database.h"
+#include "text/integer.h"
 
 namespace tornavel::inventory {
 namespace {
 
 // A filter value reaches the statement text only as a number.
 std::string filterId(const std::string& value) {
-  std::int32_t id = 0;
-  const char* end = value.data() + value.size();
-  const auto [ptr, ec] = std::from_chars(value.data(), end, id);
-  if (value.empty() || ec != std::errc() || ptr != end)
-    throw db::Error("'" + value + "' is not a valid integer value");
-  return std::to_string(id);
+  const std::optional<std::string> id = integerText(value);
+  if (!id) throw db::Error("'" + value + "' is not a valid integer value");
+  return *id;
 }
 
 // Runs one queue statement in the open transaction (or a new one) and
