@@ -1,0 +1,28 @@
+#pragma once
+// The login to the company database as SYSDBA with the role and the fixed
+// connection and transaction parameters. The window and the command line log
+// in through the same routine; only the way a failure reaches the person
+// differs (a message box, or standard error).
+
+#include <optional>
+#include <string>
+
+namespace tornavel::db {
+class Database;
+class Transaction;
+}  // namespace tornavel::db
+
+namespace tornavel::session {
+
+// Opens `LocalDB` anew as `usuario` with `pass`. Nothing when the connection
+// is open; otherwise the words the failure is reported in, with the
+// connection closed and, for a database error, `TranUPD` rolled back. The
+// password does not stay in the connection's parameters once the attach has
+// been tried.
+std::optional<std::string> Conecta(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& usuario,
+                                   const std::string& pass, const std::string& libraryName = "fbclient.dll");
+
+// The words a failed login is reported in.
+std::string loginFailureText(int ibErrorCode, const std::string& message);
+
+}  // namespace tornavel::session
