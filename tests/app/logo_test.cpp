@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QtEndian>
+#include <cstring>
 
 #include "app/logo.h"
 
@@ -24,7 +25,10 @@ TEST(Logo, TheStoredCopyIsThePictureScaledToItsBox) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QImage stored = app::decodeLogo(file.readAll());
   ASSERT_FALSE(stored.isNull()) << "data/logo-113x81.argb is not 113 x 81 pixels of 4 bytes";
-  if (stored == expected) return;
+  bool same = true;
+  for (int y = 0; y < app::kLogoHeight && same; ++y)
+    same = std::memcmp(stored.constScanLine(y), expected.constScanLine(y), app::kLogoWidth * 4) == 0;
+  if (same) return;
 
   // The copy as it should be, for the maintainer to put in data/.
   QByteArray bytes(app::kLogoWidth * app::kLogoHeight * 4, '\0');
