@@ -24,6 +24,8 @@
 namespace tornavel::app {
 
 void registerDesignFonts() {
+#ifndef _WIN32
+  // Windows has Tahoma of its own. Elsewhere Wine's copy stands in for it.
   // Only the regular face: Wine's bold Tahoma renders as regular glyphs here,
   // while the regular face emboldened by the font engine reads as bold.
   const QString file = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
@@ -31,6 +33,7 @@ void registerDesignFonts() {
   // Asking for the one family spares listing every installed font.
   if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) return;
   QFontDatabase::addApplicationFont(file);
+#endif
 }
 
 void useDesignFont() {

@@ -22,9 +22,11 @@
 #include "session/errconn.h"
 #include "session/version.h"
 #include "settings/platform.h"
+#include "text/codepage.h"
 
 #ifdef _WIN32
 #include <windows.h>
+#include <shellapi.h>
 #endif
 
 namespace tornavel::cli {
@@ -152,12 +154,26 @@ int opera(const Opciones& o, db::Transaction& TranUPD, db::Statement& Query) {
   }
 }
 
+// Texts are UTF-8 inside the program; a path made from a narrow string would
+// be read in the ANSI code page on Windows.
+std::filesystem::path ruta(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string razonDe(const std::error_code& ec) {
+#ifdef _WIN32
+  return ansiToUtf8(ec.message());  // the system's words, in its code page
+#else
+  return ec.message();
+#endif
+}
+
 int ejecuta(const Opciones& o) {
   if (o.carpeta) {
     std::error_code ec;
-    std::filesystem::current_path(*o.carpeta, ec);
+    std::filesystem::current_path(ruta(*o.carpeta), ec);
     if (ec) {
-      error("no se puede trabajar en la carpeta " + *o.carpeta + ": " + ec.message());
+      error("no se puede trabajar en la carpeta " + *o.carpeta + ": " + razonDe(ec));
       return kConfiguracion;
     }
   }
@@ -188,6 +204,27 @@ int ejecuta(const Opciones& o) {
     return kConexion;
   }
   return opera(o, TranUPD, Query);
+}
+
+// The arguments in UTF-8: Windows hands `main` the ANSI code page's version,
+// in which a name beyond it has already become "?".
+std::vector<std::string> argumentos(int argc, char** argv) {
+#ifdef _WIN32
+  int n = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (wide) {
+    std::vector<std::string> args;
+    for (int i = 1; i < n; ++i) {
+      const int len = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+      std::string a(static_cast<std::size_t>(len > 0 ? len - 1 : 0), '\0');
+      if (len > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, a.data(), len, nullptr, nullptr);
+      args.push_back(std::move(a));
+    }
+    LocalFree(wide);
+    return args;
+  }
+#endif
+  return std::vector<std::string>(argv + 1, argv + argc);
 }
 
 #ifdef _WIN32
@@ -221,7 +258,7 @@ int runCli(int argc, char** argv) {
   try {
     Opciones o;
     try {
-      o = leeOpciones(std::vector<std::string>(argv + 1, argv + argc));
+      o = leeOpciones(argumentos(argc, argv));
     } catch (const ErrorDeUso& e) {
       std::fprintf(stderr, "tornavel: %s\n\n%s", e.what(), textoDeAyuda().c_str());
       return kUso;

@@ -54,7 +54,15 @@ struct Library {
 [[noreturn]] void failLoad() {
 #ifdef _WIN32
   const DWORD code = GetLastError();
-  throw SystemError(static_cast<int>(code), systemMessage(code));
+  std::string text = systemMessage(code);
+  // A client library of the other architecture: the system's words do not
+  // say which one the program needs.
+  if (code == ERROR_BAD_EXE_FORMAT)
+    text += sizeof(void*) == 4 ? "\r\nTornavel es un programa de 32 bits y necesita el cliente de Firebird "
+                                 "(fbclient.dll) de 32 bits."
+                               : "\r\nTornavel es un programa de 64 bits y necesita el cliente de Firebird "
+                                 "(fbclient.dll) de 64 bits.";
+  throw SystemError(static_cast<int>(code), text);
 #else
   const int code = errno;
   const char* why = ::dlerror();

@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlversion.h>
 
 #include <algorithm>
 #include <iterator>
@@ -14,6 +15,7 @@
 
 #include "text/codepage.h"
 #include "settings/files.h"
+#include "settings/xmlencoding.h"
 
 namespace tornavel::settings {
 namespace {
@@ -120,6 +122,11 @@ class CaptureErrors {
 std::unique_ptr<xmlDoc, DocFree> parse(std::string_view bytes) {
   static const bool once = [] {
     xmlSetExternalEntityLoader(refuseExternal);
+#ifndef LIBXML_ICONV_ENABLED
+    // Without iconv libxml2 knows only UTF-8/16 and the ISO 8859 family, while
+    // Microsip's catalogue may be declared in the Windows code page.
+    registerWindows1252Encoding();
+#endif
     return true;
   }();
   (void)once;

@@ -3,10 +3,30 @@
 #include <cstdio>
 #include <memory>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace tornavel::settings {
+namespace {
+
+// Paths are UTF-8 inside the program; Windows' narrow fopen would read them
+// in the ANSI code page, and miss a folder named beyond it.
+std::FILE* openForReading(const std::string& path) {
+#ifdef _WIN32
+  const int n = MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
+  return _wfopen(wide.c_str(), L"rb");
+#else
+  return std::fopen(path.c_str(), "rb");
+#endif
+}
+
+}  // namespace
 
 FileRead readFileBytes(const std::string& nativePath, std::string& bytes) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(nativePath.c_str(), "rb"), std::fclose);
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(openForReading(nativePath), std::fclose);
   if (!f) return FileRead::CannotOpen;
   bytes.clear();
   char buf[1 << 16];
