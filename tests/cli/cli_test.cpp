@@ -398,11 +398,11 @@ TEST_F(CliTest, PasswordTypedAtTheTerminalIsNotEchoed) {
   inv.env["ISC_PASSWORD"] = std::nullopt;
   std::string screen;
   bool typed = false;
-  inv.terminal = [&](const std::string& shown, const std::function<void(const std::string&)>& type) {
+  inv.terminal = [&](const std::string& shown, Terminal& terminal) {
     screen += shown;
     if (!typed && contains(screen, "): ")) {
       typed = true;
-      type(FbServer::password() + "\n");
+      terminal.type(FbServer::password() + "\n");
     }
   };
   const Outcome r = tornavel({"pendientes"}, inv);
