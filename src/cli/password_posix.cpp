@@ -2,6 +2,7 @@
 #include "cli/password_platform.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -30,6 +31,11 @@ std::string razon(int error) {
     case EISDIR: return "es una carpeta";
     default: return std::strerror(error);
   }
+}
+
+std::string nombreDeUsuario(uid_t uid) {
+  if (const passwd* pw = ::getpwuid(uid)) return pw->pw_name;
+  return std::to_string(uid);
 }
 
 // The terminal as it was before echo went off, for a signal that ends the
@@ -92,23 +98,36 @@ std::optional<std::string> preguntaEnTerminal(const std::string& pregunta) {
 }
 
 std::string leeArchivoDeContrasena(const std::string& archivo) {
-  const int fd = ::open(archivo.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, a named pipe that nobody writes to would block the
+  // open itself, before the check below could refuse it. Symbolic links are
+  // followed: what counts is the file actually opened.
+  const int fd = ::open(archivo.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     const int e = errno;
     throw ErrorDeContrasena("no se puede leer el archivo de contraseña " + archivo + ": " + razon(e));
   }
-  // The permissions of the file actually opened, not of whatever the name
-  // points to a moment later.
+  struct Cierra {
+    int fd;
+    ~Cierra() { ::close(fd); }
+  } cierra{fd};
+  // The owner and permissions of the file actually opened, not of whatever
+  // the name points to a moment later.
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     throw ErrorDeContrasena("el archivo de contraseña " + archivo + " no es un archivo normal");
-  }
-  if (st.st_mode & 077) {
-    ::close(fd);
+  // As ssh does for its keys: another user could have put any password
+  // there, or may read it back whenever the mode lets them.
+  if (st.st_uid != ::geteuid() && st.st_uid != 0)
+    throw ErrorDeContrasena("el archivo de contraseña " + archivo + " es del usuario " + nombreDeUsuario(st.st_uid) +
+                            ": debe ser suyo o de root");
+  if (st.st_mode & 077)
     throw ErrorDeContrasena("el archivo de contraseña " + archivo + " tiene permisos " + octal(st.st_mode) +
                             ": otros usuarios pueden leerlo o cambiarlo; déjelo solo para su dueño (chmod 600 " +
                             archivo + ")");
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int e = errno;
+    throw ErrorDeContrasena("no se puede leer el archivo de contraseña " + archivo + ": " + razon(e));
   }
   std::string contenido;
   char buf[256];
@@ -119,7 +138,6 @@ std::string leeArchivoDeContrasena(const std::string& archivo) {
     contenido.append(buf, static_cast<std::size_t>(n));
   }
   std::memset(buf, 0, sizeof buf);
-  ::close(fd);
   std::string linea = contenido.substr(0, contenido.find('\n'));
   db::wipe(contenido);
   if (!linea.empty() && linea.back() == '\r') linea.pop_back();

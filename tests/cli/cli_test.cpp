@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <langinfo.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 
 #include <filesystem>
 #include <memory>
@@ -354,6 +357,20 @@ TEST_F(CliTest, PasswordSources) {
   const std::string shared = file("clave-compartida", FbServer::password() + "\n", 0644);
   const std::string group = file("clave-grupo", FbServer::password() + "\n", 0640);
   const std::string empty = file("clave-vacia", "", 0600);
+  const std::string missing = sondel_.path().string() + "/no-existe";
+  const std::string link = (sondel_.path() / "enlace").string();
+  std::filesystem::create_symlink(good, link);
+  // A named pipe nobody writes to: opening it to read would wait for a writer.
+  const std::string fifo = (sondel_.path() / "tuberia").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Owned by someone else; only root can give a file away.
+  const std::string foreign = file("clave-ajena", FbServer::password() + "\n", 0600);
+  const passwd* nobody = ::getpwnam("nobody");
+  const bool canGiveAway = ::geteuid() == 0 && nobody && ::chown(foreign.c_str(), nobody->pw_uid, nobody->pw_gid) == 0;
+  const auto permisos = [](const std::string& path, const char* mode) {
+    return "tornavel: el archivo de contraseña " + path + " tiene permisos " + mode +
+           ": otros usuarios pueden leerlo o cambiarlo; déjelo solo para su dueño (chmod 600 " + path + ")\n";
+  };
   struct Case {
     const char* what;
     std::optional<std::string> env;
@@ -361,25 +378,33 @@ TEST_F(CliTest, PasswordSources) {
     int status;
     std::string err;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"environment", FbServer::password(), std::nullopt, 0, ""},
       {"owner-only file", std::nullopt, good, 0, ""},
-      {"environment before file", FbServer::password(), shared, 0, ""},
-      {"world-readable file", std::nullopt, shared, 4,
-       "tornavel: el archivo de contraseña " + shared +
-           " tiene permisos 0644: otros usuarios pueden leerlo o cambiarlo; déjelo solo para su dueño (chmod 600 " +
-           shared + ")\n"},
-      {"group-readable file", std::nullopt, group, 4,
-       "tornavel: el archivo de contraseña " + group +
-           " tiene permisos 0640: otros usuarios pueden leerlo o cambiarlo; déjelo solo para su dueño (chmod 600 " +
-           group + ")\n"},
-      {"missing file", std::nullopt, sondel_.path().string() + "/no-existe", 4,
-       "tornavel: no se puede leer el archivo de contraseña " + sondel_.path().string() + "/no-existe: no existe\n"},
+      {"a link to an owner-only file", std::nullopt, link, 0, ""},
+      // What is written for this run wins over what the environment carries.
+      {"file before environment", "equivocada", good, 0, ""},
+      {"world-readable file", std::nullopt, shared, 4, permisos(shared, "0644")},
+      {"group-readable file", std::nullopt, group, 4, permisos(group, "0640")},
+      {"missing file", std::nullopt, missing, 4,
+       "tornavel: no se puede leer el archivo de contraseña " + missing + ": no existe\n"},
+      // A file that was named and cannot be used is an error, whatever else is set.
+      {"missing file, environment set", FbServer::password(), missing, 4,
+       "tornavel: no se puede leer el archivo de contraseña " + missing + ": no existe\n"},
+      {"world-readable file, environment set", FbServer::password(), shared, 4, permisos(shared, "0644")},
+      {"a named pipe", std::nullopt, fifo, 4,
+       "tornavel: el archivo de contraseña " + fifo + " no es un archivo normal\n"},
       {"empty file", std::nullopt, empty, 4, "tornavel: la contraseña está vacía\n"},
       {"nothing and no terminal", std::nullopt, std::nullopt, 4,
        "tornavel: no hay contraseña: no hay terminal en la que pedirla; dela en la variable ISC_PASSWORD o con "
        "--contrasena-archivo\n"},
   };
+  if (canGiveAway)
+    cases.push_back({"a file of another user", FbServer::password(), foreign, 4,
+                     "tornavel: el archivo de contraseña " + foreign +
+                         " es del usuario nobody: debe ser suyo o de root\n"});
+  else
+    RecordProperty("skipped", "a file of another user: only root can make one");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Invocation inv;
@@ -387,6 +412,7 @@ TEST_F(CliTest, PasswordSources) {
     std::vector<std::string> args = {"pendientes"};
     if (c.file) args = plus(args, {"--contrasena-archivo", *c.file});
     const Outcome r = tornavel(args, inv);
+    EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.out, c.status == 0 ? "Documentos de inventario en la cola: 0\n" : "");
