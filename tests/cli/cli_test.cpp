@@ -436,6 +436,82 @@ TEST_F(CliTest, PasswordTypedAtTheTerminalIsNotEchoed) {
   EXPECT_EQ(r.out, "Documentos de inventario en la cola: 0\n");
   EXPECT_EQ(screen.rfind("Contraseña de SYSDBA (" + db_->company() + "): ", 0), 0u) << screen;
   EXPECT_FALSE(contains(screen, FbServer::password())) << screen;
+  EXPECT_EQ(r.echoAfter, true);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// A signal while the password is being typed: the terminal echoes again
+// afterwards, as it did before, and nothing typed was ever shown. A signal
+// that ends the program ends it; a stop gives the terminal back until the
+// program is continued, and then asks again; an ignored one (nohup) changes
+// nothing.
+TEST_F(CliTest, SignalsAtThePromptLeaveTheTerminalAsItWas) {
+  const std::string half = FbServer::password().substr(0, FbServer::password().size() / 2);
+  const std::string rest = FbServer::password().substr(half.size());
+  const std::string prompt = "Contraseña de SYSDBA (" + db_->company() + "): ";
+  struct Case {
+    const char* what;
+    std::vector<int> ignored;
+    // What the person does at the n-th prompt (from 1), or when the shell
+    // says the job stopped (0).
+    std::function<void(int, Terminal&)> act;
+    int status;
+    int signal;
+  };
+  const std::vector<Case> cases = {
+      {"Ctrl+C", {}, [&](int, Terminal& t) { t.type(half + "\x03"); }, -1, SIGINT},
+      {"Ctrl+\\", {}, [&](int, Terminal& t) { t.type(half + "\x1c"); }, -1, SIGQUIT},
+      {"Ctrl+Z, then fg",
+       {},
+       [&](int prompts, Terminal& t) {
+         if (prompts == 1) t.type(half + "\x1a");
+         if (prompts == 0) {
+           EXPECT_TRUE(t.echoes()) << "stopped with the echo off";
+           t.signal(SIGCONT);
+         }
+         if (prompts == 2) t.type(FbServer::password() + "\n");
+       },
+       0, 0},
+      {"SIGHUP under nohup",
+       {SIGHUP},
+       [&](int, Terminal& t) {
+         t.type(half);
+         t.signal(SIGHUP);
+         t.type(rest + "\n");
+       },
+       0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Invocation inv;
+    inv.env["ISC_PASSWORD"] = std::nullopt;
+    inv.ignoredSignals = c.ignored;
+    std::string screen;
+    std::size_t prompts = 0, stops = 0;
+    inv.terminal = [&](const std::string& shown, Terminal& t) {
+      screen += shown;
+      if (occurrences(screen, prompt) > prompts) c.act(static_cast<int>(++prompts), t);
+      if (occurrences(screen, kJobStopped) > stops) {
+        ++stops;
+        c.act(0, t);
+      }
+    };
+    const Outcome r = tornavel({"pendientes"}, inv);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.signal, c.signal);
+    EXPECT_EQ(r.echoAfter, true);
+    EXPECT_FALSE(contains(screen, half)) << screen;
+    EXPECT_FALSE(contains(screen, rest)) << screen;
+    if (c.status == 0) {
+      EXPECT_EQ(r.out, "Documentos de inventario en la cola: 0\n");
+    }
+  }
 }
 
 }  // namespace
