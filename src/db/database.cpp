@@ -115,12 +115,22 @@ DatabaseError composeError(const ClientApi& api, const std::string& path, const 
 // The client takes the connection string and the login's values in the
 // encoding it takes for the system's: the ANSI code page on Windows; elsewhere
 // the locale's, in which the file system names files. It refuses any other
-// bytes, and passes them on to the server in UTF-8.
-std::string toClientEncoding(const std::string& text) {
+// bytes, and passes them on to the server in UTF-8. Elsewhere than on Windows,
+// what the locale cannot hold is refused here, before anything is sent;
+// `parameter` is the connection parameter the text is the value of, none for
+// the database path. A password's characters are never named.
+std::string toClientEncoding(const std::string& text, [[maybe_unused]] const std::string& parameter) {
 #ifdef _WIN32
   return utf8ToAnsi(text);
 #else
-  return utf8ToLocale(text);
+  try {
+    return utf8ToLocale(text);
+  } catch (const NotInLocale& e) {
+    if (parameter.empty()) throw Error(e.explain("la ruta de la base de datos " + text, false));
+    if (parameter == "password") throw Error(e.explain("la contraseña", true));
+    if (parameter == "user_name") throw Error(e.explain("el nombre de usuario", false));
+    throw Error(e.explain("el parámetro de conexión " + parameter, false));
+  }
 #endif
 }
 
@@ -257,7 +267,7 @@ std::string buildDpb(const std::vector<std::string>& lines) {
     if (line.empty()) continue;
     const std::size_t eq = line.find('=');
     const std::string name = lower(trimControls(line.substr(0, eq)));
-    std::string value = eq == std::string::npos ? std::string() : toClientEncoding(line.substr(eq + 1));
+    std::string value = eq == std::string::npos ? std::string() : toClientEncoding(line.substr(eq + 1), name);
     int code;
     if (name == "lc_ctype")
       code = isc_dpb_lc_ctype;
@@ -322,8 +332,10 @@ void Database::Open() {
   if (Connected()) return;
   if (DBName.empty()) throw DatabaseError("Database name is missing.", 0);
   api_ = &loadClient(LibraryName);
+  // The path first: a refusal leaves no parameter block with the password
+  // behind.
+  const std::string file = toClientEncoding(DBName, {});
   std::string dpb = buildDpb(DBParams);
-  const std::string file = toClientEncoding(DBName);
   ISC_STATUS_ARRAY st = {};
   isc_db_handle h = 0;
   {

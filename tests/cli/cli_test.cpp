@@ -419,6 +419,38 @@ TEST_F(CliTest, PasswordSources) {
   }
 }
 
+// Under the C locale, as cron runs a job with no LANG, the file name and the
+// login go to the client in ASCII. A character ASCII lacks is refused, with
+// the way out, rather than sent as "?" to name another file or password.
+TEST_F(CliTest, ALocaleThatCannotHoldACharacterIsRefused) {
+  const std::string cannot =
+      "que la codificación de caracteres de la configuración regional (ANSI_X3.4-1968) no puede representar; "
+      "use una configuración regional UTF-8, por ejemplo LANG=es_MX.UTF-8\n";
+  struct Case {
+    const char* what;
+    std::string company;
+    std::string password;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"accented company", "COMPA\xD1\xCD" "A", FbServer::password(),
+       "tornavel: la ruta de la base de datos " + FbServer::host() + ":" + db_->directory() +
+           "COMPAÑÍA.fdb tiene «Ñ», " + cannot},
+      {"accented password", db_->company(), "contraseña", "tornavel: la contraseña tiene un carácter " + cannot},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeSettings("EMPRESAS", c.company);
+    Invocation inv;
+    inv.env["LC_ALL"] = "C";
+    inv.env["ISC_PASSWORD"] = c.password;
+    const Outcome r = tornavel({"pendientes"}, inv);
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 TEST_F(CliTest, PasswordTypedAtTheTerminalIsNotEchoed) {
   Invocation inv;
   inv.env["ISC_PASSWORD"] = std::nullopt;
