@@ -178,19 +178,20 @@ TEST_F(CliTest, SimularTellsTheCountAndLeavesTheQueueAsItWas) {
   EXPECT_EQ(queue().size(), 2u);
 }
 
-TEST_F(CliTest, UsageErrorsSayWhatAndShowTheUsage) {
+// As the system's own tools do: the one line that matters, and where the
+// usage is, not the whole of it.
+TEST_F(CliTest, UsageErrorsSayWhatAndWhereTheHelpIs) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"borrar"}, "tornavel: orden desconocida: \"borrar\"\n"},
       {{"enviar", "--desde", "2026-12-01", "--hasta", "2026-12-32"},
        "tornavel: fecha no válida en --hasta: \"2026-12-32\" (se espera AAAA-MM-DD)\n"},
       {{"no-enviar", "--pass", "secreto"}, "tornavel: opción desconocida: --pass\n"},
   };
-  for (const auto& [args, firstLine] : cases) {
+  for (const auto& [args, line] : cases) {
     const Outcome r = tornavel(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.substr(0, firstLine.size()), firstLine);
-    EXPECT_TRUE(contains(r.err, "Uso: tornavel")) << r.err;
+    EXPECT_EQ(r.err, line + "Pruebe «tornavel --help» para más información.\n");
   }
 }
 
