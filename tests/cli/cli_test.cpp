@@ -156,6 +156,15 @@ TEST_F(CliTest, PendientesCountsTheInventoryRowsOfTheQueue) {
   r = tornavel({"pendientes"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Documentos de inventario en la cola: 3\n");
+
+  // Someone at work in Microsip has queued a document and not saved yet:
+  // the count goes on with what is committed, without a conflict.
+  Session other(db_->path());
+  other.run("INSERT INTO exp_sync_id VALUES (1012, 104, 'U')");
+  r = tornavel({"pendientes"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Documentos de inventario en la cola: 3\n");
+  other.tr.Rollback();
 }
 
 TEST_F(CliTest, SimularTellsTheCountAndLeavesTheQueueAsItWas) {
@@ -325,29 +334,61 @@ TEST_F(CliTest, LoginFailuresUseTheWindowsWords) {
   }
 }
 
+// Whatever fails, the statement or the commit itself, nothing is reported
+// as done and nothing of the change stays.
 TEST_F(CliTest, AFailedOperationIsRolledBackWhole) {
-  // The queue refuses a document it already holds: the second of four rows
-  // fails, and the first must not stay either.
-  db_->exec({"CREATE UNIQUE INDEX exp_sync_unico ON exp_sync_id (tabla_id, id)"});
   enqueue({102});
-  Outcome r = tornavel(kDiciembre);
-  EXPECT_EQ(r.status, 5);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err.rfind("tornavel: fMainInv.Query:\n", 0), 0u) << r.err;
-  EXPECT_EQ(queue(), (std::vector<std::string>{"1012|102|U", "1013|7|U"}));
-
-  // Another connection holds the queue rows: no waiting, and nothing changes.
-  Session other(db_->path());
-  other.run("UPDATE exp_sync_id SET d_tipo = 'U' WHERE tabla_id = 1012");
-  r = tornavel({"no-enviar"});
-  EXPECT_EQ(r.status, 5);
-  EXPECT_TRUE(contains(r.err, "Update conflicts with concurrent update.")) << r.err;
-  other.tr.Rollback();
-  EXPECT_EQ(queue(), (std::vector<std::string>{"1012|102|U", "1013|7|U"}));
+  const std::vector<std::string> before = queue();
+  std::unique_ptr<Session> other;
+  struct Case {
+    const char* what;
+    std::function<void()> arrange, undo;
+    std::vector<std::string> args;
+    std::string err;  // a part of standard error
+  };
+  const std::vector<Case> cases = {
+      // The queue refuses a document it already holds: the second of four
+      // rows fails, and the first must not stay either.
+      {"the statement fails half-way",
+       [&] { db_->exec({"CREATE UNIQUE INDEX exp_sync_unico ON exp_sync_id (tabla_id, id)"}); },
+       [&] { db_->exec({"DROP INDEX exp_sync_unico"}); }, kDiciembre, "tornavel: fMainInv.Query:\n"},
+      // Another connection holds the queue rows: no waiting, and nothing changes.
+      {"another connection holds the rows",
+       [&] {
+         other = std::make_unique<Session>(db_->path());
+         other->run("UPDATE exp_sync_id SET d_tipo = 'U' WHERE tabla_id = 1012");
+       },
+       [&] { other.reset(); }, {"no-enviar"}, "Update conflicts with concurrent update."},
+      // The statement went through; the server refuses the commit.
+      {"the commit fails",
+       [&] {
+         db_->run("CREATE EXCEPTION no_se_confirma 'no se confirma'");
+         db_->run(
+             "CREATE TRIGGER no_confirmar ON TRANSACTION COMMIT AS BEGIN "
+             "IF (EXISTS (SELECT 1 FROM exp_sync_id WHERE tabla_id = 1012 AND id = 104)) THEN "
+             "EXCEPTION no_se_confirma; END");
+       },
+       [&] {
+         db_->run("DROP TRIGGER no_confirmar");
+         db_->run("DROP EXCEPTION no_se_confirma");
+       },
+       kDiciembre, "No se confirma."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    const Outcome r = tornavel(c.args);
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(contains(r.err, c.err)) << r.err;
+    c.undo();
+    EXPECT_EQ(queue(), before);
+  }
 }
 
-// Where the password comes from, in order: the environment, the file (only
-// its owner may read it), the terminal; with none of them, a clear refusal.
+// Where the password comes from, in order: the file named on the command
+// line (only its owner, the user or root, may read it), the environment, the
+// terminal; with none of them, a clear refusal.
 TEST_F(CliTest, PasswordSources) {
   const auto file = [&](const std::string& name, const std::string& content, mode_t mode) {
     const std::string path = sondel_.write(name, content).string();
