@@ -225,6 +225,22 @@ TEST_F(CliTest, HelpAndVersion) {
                            "tornavel pendientes", "ISC_PASSWORD", "--contrasena-archivo", "Estado de salida:",
                            "  2  uso", "  3  configuración", "  4  conexión", "  5  operación"})
     EXPECT_TRUE(contains(r.out, part)) << part;
+  // What the password sources and --simular promise, word for word: the
+  // order the sources are tried in, and that a rollback gives no generator
+  // value back.
+  std::string flat;
+  for (const char ch : r.out)
+    if (ch != ' ' && ch != '\n')
+      flat += ch;
+    else if (!flat.empty() && flat.back() != ' ')
+      flat += ' ';
+  for (const char* part :
+       {"Se toma, en este orden: del archivo que nombra --contrasena-archivo, si se da (un archivo que no se puede "
+        "leer o no es seguro es un error, aunque esté ISC_PASSWORD); si no, de la variable de entorno ISC_PASSWORD; "
+        "si no, se pide en la terminal sin mostrarla.",
+        "--simular hace el cambio, dice cuántos documentos tocaría y lo deshace: ninguna fila queda cambiada, pero "
+        "los generadores (secuencias) que avancen los disparadores de la cola no vuelven atrás"})
+    EXPECT_TRUE(contains(flat, part)) << part << " in\n" << r.out;
   r = tornavel({"--version"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "tornavel 1.2.2.0\n");
