@@ -234,7 +234,7 @@ def main():
                 out = run([f"{build}/bench/mapwatch", program], env=xenv, cwd=cwd)
                 samples.append((program, float(out[0]), int(out[1]) / 1024))
                 return samples[-1]
-            t, r = alternate(args.pairs, lambda: watch(f"{build}/src/app/tornavel"),
+            t, r = alternate(args.pairs, lambda: watch(f"{build}/src/tornavel/tornavel"),
                              lambda: watch(f"{build}/bench/bare_window"))
             row("start-up, exec -> window mapped, vs a bare Qt window", [x[1] for x in t], [x[1] for x in r], "ms",
                 "<= 1.6x")

@@ -1,7 +1,8 @@
 // The login against the private test server: what the operator reads for
 // each way it can fail.
 
-#include "app/conecta.h"
+#include "app/conectabd.h"
+#include "session/conecta.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +142,7 @@ TEST(LoginFailureText, DependsOnTheFirebirdCode) {
       {335544344, "Error 335544344\r" + msg},
       {0, "Error 0\r" + msg},
   };
-  for (const auto& [code, text] : cases) EXPECT_EQ(app::loginFailureText(code, msg), text) << code;
+  for (const auto& [code, text] : cases) EXPECT_EQ(session::loginFailureText(code, msg), text) << code;
 }
 
 TEST(ConectaLocal, PlainLocalPathOpensThroughTheEmbeddedEngine) {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/process.h"
+#include "support/process.h"
 #include "support/fbtest.h"
 #include "support/tempdir.h"
 

@@ -1,4 +1,4 @@
-#include "cli/process.h"
+#include "support/process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,9 +8,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -100,75 +99,82 @@ void setDisposition(int sig, void (*handler)(int)) {
   }
 }
 
-}  // namespace
+// The child's arguments and environment as execve takes them. Everything the
+// child needs is prepared before the fork: between fork and exec it may only
+// make async-signal-safe calls (the parent has other threads).
+struct ExecArgs {
+  ExecArgs(const std::string& program, const Invocation& inv) : args{program}, env(childEnvironment(inv.env)) {
+    args.insert(args.end(), inv.args.begin(), inv.args.end());
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
+  ExecArgs(const ExecArgs&) = delete;
+  ExecArgs& operator=(const ExecArgs&) = delete;
 
-Outcome runProgram(const std::string& program, const Invocation& inv) {
-  // Everything the child needs is prepared here: between fork and exec it
-  // may only make async-signal-safe calls (the parent has other threads).
-  std::vector<std::string> argStore{program};
-  argStore.insert(argStore.end(), inv.args.begin(), inv.args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argStore) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envStore = childEnvironment(inv.env);
-  std::vector<char*> envp;
-  for (std::string& e : envStore) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> args, env;
+  std::vector<char*> argv, envp;
+};
 
-  int outPipe[2], errPipe[2];
-  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0)
-    throw std::runtime_error("pipe failed");
+// Standard output and error, and the pseudo-terminal when one is asked for.
+struct Channels {
+  int out[2] = {-1, -1};
+  int err[2] = {-1, -1};
   int master = -1;
+  // Held open so that the master does not read as hung up before the child
+  // has opened its side.
   int parentSlave = -1;
   std::string slaveName;
-  if (inv.terminal) {
-    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+};
+
+Channels openChannels(bool terminal) {
+  Channels c;
+  if (::pipe2(c.out, O_CLOEXEC) != 0 || ::pipe2(c.err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (terminal) {
+    c.master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (c.master < 0 || ::grantpt(c.master) != 0 || ::unlockpt(c.master) != 0)
       throw std::runtime_error("no pseudo-terminal");
-    slaveName = ::ptsname(master);
-    // Held open so that the master does not read as hung up before the
-    // child has opened its side.
-    parentSlave = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    c.slaveName = ::ptsname(c.master);
+    c.parentSlave = ::open(c.slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   }
-  const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  return c;
+}
 
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    // A new session has no controlling terminal, as under cron.
-    ::setsid();
-    int tty = -1;
-    if (!slaveName.empty()) {
-      tty = ::open(slaveName.c_str(), O_RDWR);
-      if (tty < 0 || ::ioctl(tty, TIOCSCTTY, 0) != 0) ::_exit(126);
-    }
-    ::dup2(devNull, 0);
-    ::dup2(outPipe[1], 1);
-    ::dup2(errPipe[1], 2);
-    if (!inv.cwd.empty() && ::chdir(inv.cwd.c_str()) != 0) ::_exit(126);
-    if (tty >= 0) runAsJob(tty, argv.data(), envp.data(), inv.ignoredSignals);
-    execProgram(argv.data(), envp.data(), inv.ignoredSignals);
+[[noreturn]] void execChild(const ExecArgs& a, const Channels& c, int devNull, const Invocation& inv) {
+  // A new session has no controlling terminal, as under cron.
+  ::setsid();
+  int tty = -1;
+  if (!c.slaveName.empty()) {
+    tty = ::open(c.slaveName.c_str(), O_RDWR);
+    if (tty < 0 || ::ioctl(tty, TIOCSCTTY, 0) != 0) ::_exit(126);
   }
-  ::close(devNull);
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
+  ::dup2(devNull, 0);
+  ::dup2(c.out[1], 1);
+  ::dup2(c.err[1], 2);
+  if (!inv.cwd.empty() && ::chdir(inv.cwd.c_str()) != 0) ::_exit(126);
+  if (tty >= 0) runAsJob(tty, a.argv.data(), a.envp.data(), inv.ignoredSignals);
+  execProgram(a.argv.data(), a.envp.data(), inv.ignoredSignals);
+}
 
-  Outcome result;
-  int fds[3] = {outPipe[0], errPipe[0], master};
+bool echoes(const Channels& c) {
+  termios t{};
+  return ::tcgetattr(c.parentSlave, &t) == 0 && (t.c_lflag & ECHO) != 0;
+}
+
+// Reads what the child writes until it has closed both output streams.
+void collect(pid_t pid, Channels& c, const Invocation& inv, Outcome& result) {
+  int fds[3] = {c.out[0], c.err[0], c.master};
   std::string* sinks[2] = {&result.out, &result.err};
-  const auto echoes = [&] {
-    termios t{};
-    return ::tcgetattr(parentSlave, &t) == 0 && (t.c_lflag & ECHO) != 0;
-  };
   Terminal terminal{
       [&](const std::string& text) {
-        if (master >= 0 && ::write(master, text.data(), text.size()) < 0) throw std::runtime_error("cannot type");
+        if (c.master >= 0 && ::write(c.master, text.data(), text.size()) < 0) throw std::runtime_error("cannot type");
       },
       [&](int sig) {
-        const pid_t job = ::tcgetpgrp(master);
+        const pid_t job = ::tcgetpgrp(c.master);
         if (job <= 0 || ::kill(-job, sig) != 0) throw std::runtime_error("no job to signal");
       },
-      echoes};
+      [&] { return echoes(c); }};
   // A child that hangs would hang the suite; after a minute without a word
   // it is killed and the test fails on its status.
   constexpr int kSilenceLimitMs = 60000;
@@ -185,8 +191,8 @@ Outcome runProgram(const std::string& program, const Invocation& inv) {
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) {
       result.timedOut = true;
-      if (master >= 0) {
-        const pid_t job = ::tcgetpgrp(master);
+      if (c.master >= 0) {
+        const pid_t job = ::tcgetpgrp(c.master);
         if (job > 0) ::kill(-job, SIGKILL);
       }
       ::kill(pid, SIGKILL);
@@ -209,14 +215,37 @@ Outcome runProgram(const std::string& program, const Invocation& inv) {
   }
   closeFd(fds[0]);
   closeFd(fds[1]);
+  if (fds[2] < 0) c.master = -1;  // the terminal hung up and was closed above
+}
+
+// Once the child has ended: what the terminal was left like, then closed.
+void closeTerminal(Channels& c, Outcome& result) {
+  if (c.parentSlave >= 0) result.echoAfter = echoes(c);
+  closeFd(c.master);
+  closeFd(c.parentSlave);
+}
+
+}  // namespace
+
+Outcome runProgram(const std::string& program, const Invocation& inv) {
+  const ExecArgs args(program, inv);
+  Channels c = openChannels(static_cast<bool>(inv.terminal));
+  const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) execChild(args, c, devNull, inv);
+  ::close(devNull);
+  ::close(c.out[1]);
+  ::close(c.err[1]);
+
+  Outcome result;
+  collect(pid, c, inv, result);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  if (parentSlave >= 0) result.echoAfter = echoes();
-  closeFd(fds[2]);
-  closeFd(parentSlave);
+  closeTerminal(c, result);
   return result;
 }
 

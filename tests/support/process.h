@@ -1,7 +1,7 @@
 #pragma once
-// Runs the real program as a child process, the way cron or a shell would:
-// its own working folder and environment, no controlling terminal unless one
-// is asked for, and both output streams captured.
+// Runs the real program as a child process, the way cron, a shell or a
+// desktop would: its own working folder and environment, no controlling
+// terminal unless one is asked for, and both output streams captured.
 
 #include <functional>
 #include <map>
