@@ -260,7 +260,9 @@ int runCli(int argc, char** argv) {
     try {
       o = leeOpciones(argumentos(argc, argv));
     } catch (const ErrorDeUso& e) {
-      std::fprintf(stderr, "tornavel: %s\n\n%s", e.what(), textoDeAyuda().c_str());
+      // As the system's own tools do: the line that matters, and where the
+      // whole usage is.
+      std::fprintf(stderr, "tornavel: %s\nPruebe «tornavel --help» para más información.\n", e.what());
       return kUso;
     }
     if (o.ayuda) {

@@ -158,17 +158,22 @@ desde la carpeta de Sondel, con la misma conexión y el mismo acceso (SYSDBA):
 
 Opciones:
   --simular                  hace el cambio, dice cuántos documentos tocaría
-                             y lo deshace: no queda nada en la base de datos
+                             y lo deshace: ninguna fila queda cambiada, pero
+                             los generadores (secuencias) que avancen los
+                             disparadores de la cola no vuelven atrás
   --carpeta DIR              trabaja como si se iniciara en DIR, la carpeta de
                              Sondel (si no se da, la carpeta actual)
-  --contrasena-archivo ARCH  lee la contraseña de ARCH, un archivo que solo
-                             su dueño puede leer (chmod 600)
+  --contrasena-archivo ARCH  lee la contraseña de ARCH, un archivo normal,
+                             suyo o de root, que solo su dueño puede leer
+                             (chmod 600)
   --help                     muestra esta ayuda
   --version                  muestra la versión
 
-La contraseña de SYSDBA nunca va en la línea de órdenes. Se toma de la
-variable de entorno ISC_PASSWORD; si no está, de --contrasena-archivo; si no,
-se pide en la terminal sin mostrarla.
+La contraseña de SYSDBA nunca va en la línea de órdenes. Se toma, en este
+orden: del archivo que nombra --contrasena-archivo, si se da (un archivo que
+no se puede leer o no es seguro es un error, aunque esté ISC_PASSWORD); si
+no, de la variable de entorno ISC_PASSWORD; si no, se pide en la terminal sin
+mostrarla.
 
 Estado de salida:
   0  hecho: el cambio se confirmó, se simuló o se contó la cola
@@ -176,7 +181,7 @@ Estado de salida:
   2  uso: orden, opción, fecha o identificador no válidos
   3  configuración: archivo de Sondel o catálogo de conexiones de Microsip
   4  conexión: sin contraseña, o el acceso a la base de datos falló
-  5  operación: falló y se deshizo; no queda nada de ella
+  5  operación: falló y se deshizo entera
 )";
 }
 

@@ -56,11 +56,18 @@ DatabaseError composeError(const ClientApi& api, const std::string& path, const 
   return DatabaseError(msg, static_cast<std::int32_t>(status[1]), static_cast<std::int32_t>(sqlcode));
 }
 
-std::string toClientEncoding(const std::string& text) {
+std::string toClientEncoding(const std::string& text, [[maybe_unused]] const std::string& parameter) {
 #ifdef _WIN32
   return utf8ToAnsi(text);
 #else
-  return utf8ToLocale(text);
+  try {
+    return utf8ToLocale(text);
+  } catch (const NotInLocale& e) {
+    if (parameter.empty()) throw Error(e.explain("la ruta de la base de datos " + text, false));
+    if (parameter == "password") throw Error(e.explain("la contraseña", true));
+    if (parameter == "user_name") throw Error(e.explain("el nombre de usuario", false));
+    throw Error(e.explain("el parámetro de conexión " + parameter, false));
+  }
 #endif
 }
 

@@ -21,7 +21,10 @@ DatabaseError composeError(const ClientApi& api, const std::string& path, const 
 // The client takes the connection string and the login's values in the
 // encoding it takes for the system's: the ANSI code page on Windows; elsewhere
 // the locale's, in which the file system names files. It refuses any other
-// bytes, and passes them on to the server in UTF-8.
-std::string toClientEncoding(const std::string& text);
+// bytes, and passes them on to the server in UTF-8. Elsewhere than on Windows,
+// what the locale cannot hold is refused here, before anything is sent;
+// `parameter` is the connection parameter the text is the value of, none for
+// the database path. A password's characters are never named.
+std::string toClientEncoding(const std::string& text, const std::string& parameter);
 
 }  // namespace tornavel::db

@@ -24,8 +24,10 @@ void Database::Open() {
   if (Connected()) return;
   if (DBName.empty()) throw DatabaseError("Database name is missing.", 0);
   api_ = &loadClient(LibraryName);
+  // The path first: a refusal leaves no parameter block with the password
+  // behind.
+  const std::string file = toClientEncoding(DBName, {});
   std::string dpb = buildDpb(DBParams);
-  const std::string file = toClientEncoding(DBName);
   ISC_STATUS_ARRAY st = {};
   isc_db_handle h = 0;
   {

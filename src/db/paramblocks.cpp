@@ -23,7 +23,7 @@ std::string buildDpb(const std::vector<std::string>& lines) {
     if (line.empty()) continue;
     const std::size_t eq = line.find('=');
     const std::string name = lower(trimControls(line.substr(0, eq)));
-    std::string value = eq == std::string::npos ? std::string() : toClientEncoding(line.substr(eq + 1));
+    std::string value = eq == std::string::npos ? std::string() : toClientEncoding(line.substr(eq + 1), name);
     int code;
     if (name == "lc_ctype")
       code = isc_dpb_lc_ctype;

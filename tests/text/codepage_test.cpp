@@ -12,20 +12,54 @@ namespace {
 // File names follow whatever locale the process runs under, not a fixed
 // encoding: a Linux workstation may run any of them.
 TEST(Utf8ToLocale, FollowsTheLocaleOfTheProcess) {
+  const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    SCOPED_TRACE(locale);
+    ASSERT_NE(std::setlocale(LC_CTYPE, locale), nullptr);
+    EXPECT_EQ(utf8ToLocale("/srv/Datos/EMPRESA 1.fdb"), "/srv/Datos/EMPRESA 1.fdb");
+  }
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  EXPECT_EQ(utf8ToLocale("/srv/Datos ñ/COMPAÑÍA.fdb"), "/srv/Datos ñ/COMPAÑÍA.fdb");
+  std::setlocale(LC_CTYPE, previous.c_str());
+}
+
+// What the locale cannot hold is refused, never replaced: a "?" would name
+// another file, or send another password, without a word. The refusal names
+// the first character at fault (unless it belongs to a secret) and the way
+// out.
+TEST(Utf8ToLocale, RefusesWhatTheLocaleCannotHold) {
   struct Case {
     const char* locale;
-    std::string in, out;
+    std::string in;
+    std::string character;  // empty: the bytes are not UTF-8
+    std::string text;       // explain("el valor", false)
+    std::string secretText;
   };
+  const std::string advice = "; use una configuración regional UTF-8, por ejemplo LANG=es_MX.UTF-8";
+  const std::string ascii = "que la codificación de caracteres de la configuración regional (ANSI_X3.4-1968) no "
+                            "puede representar" + advice;
   const std::vector<Case> cases = {
-      {"C.UTF-8", "/srv/Datos ñ/COMPAÑÍA.fdb", "/srv/Datos ñ/COMPAÑÍA.fdb"},
-      {"C", "/srv/Datos ñ/COMPAÑÍA.fdb", "/srv/Datos ?/COMPA??A.fdb"},
-      {"C.UTF-8", "malformed \xFF here", "malformed ? here"},
+      {"C", "/srv/Datos ñ/COMPAÑÍA.fdb", "ñ", "el valor tiene «ñ», " + ascii, "el valor tiene un carácter " + ascii},
+      {"C", "年", "年", "el valor tiene «年», " + ascii, "el valor tiene un carácter " + ascii},
+      {"C.UTF-8", "malformed \xFF here", "", "el valor tiene bytes que no son texto UTF-8 válido" + advice,
+       "el valor tiene bytes que no son texto UTF-8 válido" + advice},
+      {"C.UTF-8", "cut short \xC3", "", "el valor tiene bytes que no son texto UTF-8 válido" + advice,
+       "el valor tiene bytes que no son texto UTF-8 válido" + advice},
+      {"C.UTF-8", "overlong \xC0\xAF", "", "el valor tiene bytes que no son texto UTF-8 válido" + advice,
+       "el valor tiene bytes que no son texto UTF-8 válido" + advice},
   };
   const std::string previous = std::setlocale(LC_CTYPE, nullptr);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.locale);
+    SCOPED_TRACE(c.in);
     ASSERT_NE(std::setlocale(LC_CTYPE, c.locale), nullptr);
-    EXPECT_EQ(utf8ToLocale(c.in), c.out);
+    try {
+      utf8ToLocale(c.in);
+      ADD_FAILURE() << "converted";
+    } catch (const NotInLocale& e) {
+      EXPECT_EQ(e.character(), c.character);
+      EXPECT_EQ(e.explain("el valor", false), c.text);
+      EXPECT_EQ(e.explain("el valor", true), c.secretText);
+    }
   }
   std::setlocale(LC_CTYPE, previous.c_str());
 }
