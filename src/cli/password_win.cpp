@@ -143,7 +143,7 @@ std::optional<std::string> preguntaEnTerminal(const std::string& pregunta) {
 }
 
 std::string leeArchivoDeContrasena(const std::string& archivo) {
-  const std::wstring nombre = ancho(archivo, CP_ACP);  // as the command line gave it
+  const std::wstring nombre = ancho(archivo, CP_UTF8);  // the command line comes in UTF-8
   Handle f{CreateFileW(nombre.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (f.h == INVALID_HANDLE_VALUE)
