@@ -10,6 +10,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 
 #include <filesystem>
 #include <memory>
@@ -79,7 +80,15 @@ class CliTest : public ::testing::Test {
     inv.env.emplace("ISC_PASSWORD", FbServer::password());
     // Nothing of a display, as under cron.
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) inv.env.emplace(name, std::nullopt);
-    return runProgram(TORNAVEL_PROGRAM, inv);
+    return runProgram(programUnderTest(), inv);
+  }
+
+  // The program built beside the suite, or another build of it standing in
+  // its place: scripts/test-windows runs this table through the Windows
+  // program under Wine.
+  static std::string programUnderTest() {
+    const char* other = std::getenv("TORNAVEL_PROGRAM_UNDER_TEST");
+    return other && *other ? other : TORNAVEL_PROGRAM;
   }
 
   std::vector<std::string> queue() const {
