@@ -3,10 +3,14 @@
 # Installs the Debian packages named (pkg or pkg:arch), quietly when they are
 # all there. An :i386 package first needs the i386 architecture in dpkg.
 windows_packages() {
-    local p status missing=() need_i386=0
+    local p arch missing=() need_i386=0
     for p in "$@"; do
-        status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-        [[ $status == "install ok installed" ]] && continue
+        # A name without :arch is the package of this machine's architecture
+        # (or of none), even when the other architecture's is installed too.
+        arch=${p#*:}
+        [[ $p == *:* ]] || arch=$(dpkg --print-architecture)
+        dpkg-query -W -f='${Status} ${Architecture}\n' "$p" 2>/dev/null |
+            grep -qE "^install ok installed ($arch|all)\$" && continue
         missing+=("$p")
         [[ $p == *:i386 ]] && need_i386=1
     done
