@@ -40,13 +40,6 @@ SetCompressor /SOLID lzma
 Name "Tornavel"
 OutFile "${OUTFILE}"
 BrandingText "Tornavel ${VERSION}"
-VIProductVersion "${VERSION}"
-VIAddVersionKey /LANG=3082 "ProductName" "Tornavel"
-VIAddVersionKey /LANG=3082 "ProductVersion" "${VERSION}"
-VIAddVersionKey /LANG=3082 "FileVersion" "${VERSION}"
-VIAddVersionKey /LANG=3082 "FileDescription" "Instalador de Tornavel"
-VIAddVersionKey /LANG=3082 "CompanyName" "${PUBLISHER}"
-VIAddVersionKey /LANG=3082 "LegalCopyright" "${PUBLISHER}"
 
 !include MUI2.nsh
 !include LogicLib.nsh
@@ -83,6 +76,14 @@ Var FbclientFound
 !insertmacro MUI_UNPAGE_INSTFILES
 
 !insertmacro MUI_LANGUAGE "Spanish"
+
+VIProductVersion "${VERSION}"
+VIAddVersionKey /LANG=${LANG_SPANISH} "ProductName" "Tornavel"
+VIAddVersionKey /LANG=${LANG_SPANISH} "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_SPANISH} "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_SPANISH} "FileDescription" "Instalador de Tornavel"
+VIAddVersionKey /LANG=${LANG_SPANISH} "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=${LANG_SPANISH} "LegalCopyright" "${PUBLISHER}"
 
 ; Appends a line to instalacion.log in the program's folder: the only trace a
 ; silent installation leaves.
