@@ -63,6 +63,7 @@ Var FbclientFound
 !define MUI_DIRECTORYPAGE_TEXT_TOP "Tornavel se abre en la carpeta de Sondel, la que tiene SondelCliente.ini o SondelServidor.ini, y lee de ahí qué conexión y qué empresa usar. Los accesos del menú Inicio y del escritorio abrirán Tornavel en esa carpeta."
 !define MUI_DIRECTORYPAGE_TEXT_DESTINATION "Carpeta de Sondel"
 !define MUI_DIRECTORYPAGE_VARIABLE $SondelDir
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW SondelPageShow
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE SondelPageLeave
 !insertmacro MUI_PAGE_DIRECTORY
 
@@ -134,6 +135,15 @@ Function .onInit
   ${ElseIf} $SondelDir == ""
     StrCpy $SondelDir "C:\Sondel"
   ${EndIf}
+FunctionEnd
+
+; Nothing is installed in Sondel's folder: no disk space to speak of.
+Function SondelPageShow
+  FindWindow $0 "#32770" "" $HWNDPARENT
+  GetDlgItem $1 $0 1023
+  ShowWindow $1 ${SW_HIDE}
+  GetDlgItem $1 $0 1024
+  ShowWindow $1 ${SW_HIDE}
 FunctionEnd
 
 Function SondelPageLeave
