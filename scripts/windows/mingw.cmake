@@ -14,7 +14,10 @@ set(triple ${TORNAVEL_WINDOWS_ARCH}-w64-mingw32)
 set(CMAKE_C_COMPILER ${triple}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${triple}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${triple})
+# Libraries built for Windows outside the MinGW root (Qt, libxml2) are roots
+# too, named by TORNAVEL_FIND_ROOTS, since only roots are searched.
+set(CMAKE_FIND_ROOT_PATH /usr/${triple} ${TORNAVEL_FIND_ROOTS})
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TORNAVEL_FIND_ROOTS)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -1,0 +1,128 @@
+/*
+ * fbclient.dll for tests under Wine: a Wine builtin DLL whose exports are the
+ * client-library functions Tornavel resolves, each handing its call to the
+ * Linux libfbclient.so.2 of the same architecture. Test scaffolding only; a
+ * workstation has the real fbclient.dll of its ERP.
+ *
+ * The data crosses unchanged (pointers, ISC_STATUS and ISC_LONG have the same
+ * size and layout on both sides for one architecture); only the calling
+ * convention differs: Windows callers use stdcall, the Linux library cdecl.
+ */
+#include <windef.h>
+
+/*
+ * winegcc compiles for Windows, so ibase.h would declare the Linux library's
+ * functions stdcall and every call through them would unbalance the stack.
+ * Hidden here, the Linux declarations come out as the library was built.
+ */
+#pragma push_macro("WIN32")
+#pragma push_macro("_WIN32")
+#pragma push_macro("__WIN32__")
+#undef WIN32
+#undef _WIN32
+#undef __WIN32__
+#include <ibase.h>
+#pragma pop_macro("__WIN32__")
+#pragma pop_macro("_WIN32")
+#pragma pop_macro("WIN32")
+
+ISC_STATUS WINAPI bridge_attach_database(ISC_STATUS* st, short len, const ISC_SCHAR* name,
+                                         isc_db_handle* db, short dpb_len, const ISC_SCHAR* dpb)
+{
+    return isc_attach_database(st, len, name, db, dpb_len, dpb);
+}
+
+ISC_STATUS WINAPI bridge_detach_database(ISC_STATUS* st, isc_db_handle* db)
+{
+    return isc_detach_database(st, db);
+}
+
+/* The vector of (database, TPB length, TPB) is the same on both sides. */
+ISC_STATUS WINAPI bridge_start_multiple(ISC_STATUS* st, isc_tr_handle* tr, short count, void* teb)
+{
+    return isc_start_multiple(st, tr, count, teb);
+}
+
+ISC_STATUS WINAPI bridge_commit_transaction(ISC_STATUS* st, isc_tr_handle* tr)
+{
+    return isc_commit_transaction(st, tr);
+}
+
+ISC_STATUS WINAPI bridge_rollback_transaction(ISC_STATUS* st, isc_tr_handle* tr)
+{
+    return isc_rollback_transaction(st, tr);
+}
+
+ISC_STATUS WINAPI bridge_dsql_alloc_statement2(ISC_STATUS* st, isc_db_handle* db, isc_stmt_handle* stmt)
+{
+    return isc_dsql_alloc_statement2(st, db, stmt);
+}
+
+ISC_STATUS WINAPI bridge_dsql_prepare(ISC_STATUS* st, isc_tr_handle* tr, isc_stmt_handle* stmt,
+                                      unsigned short len, const ISC_SCHAR* sql, unsigned short dialect,
+                                      XSQLDA* out)
+{
+    return isc_dsql_prepare(st, tr, stmt, len, sql, dialect, out);
+}
+
+ISC_STATUS WINAPI bridge_dsql_describe_bind(ISC_STATUS* st, isc_stmt_handle* stmt,
+                                            unsigned short version, XSQLDA* in)
+{
+    return isc_dsql_describe_bind(st, stmt, version, in);
+}
+
+ISC_STATUS WINAPI bridge_dsql_describe(ISC_STATUS* st, isc_stmt_handle* stmt,
+                                       unsigned short version, XSQLDA* out)
+{
+    return isc_dsql_describe(st, stmt, version, out);
+}
+
+ISC_STATUS WINAPI bridge_dsql_execute(ISC_STATUS* st, isc_tr_handle* tr, isc_stmt_handle* stmt,
+                                      unsigned short version, const XSQLDA* in)
+{
+    return isc_dsql_execute(st, tr, stmt, version, in);
+}
+
+ISC_STATUS WINAPI bridge_dsql_fetch(ISC_STATUS* st, isc_stmt_handle* stmt, unsigned short version,
+                                    const XSQLDA* out)
+{
+    return isc_dsql_fetch(st, stmt, version, out);
+}
+
+ISC_STATUS WINAPI bridge_dsql_free_statement(ISC_STATUS* st, isc_stmt_handle* stmt, unsigned short option)
+{
+    return isc_dsql_free_statement(st, stmt, option);
+}
+
+ISC_STATUS WINAPI bridge_dsql_sql_info(ISC_STATUS* st, isc_stmt_handle* stmt, short items_len,
+                                       const ISC_SCHAR* items, short buf_len, ISC_SCHAR* buf)
+{
+    return isc_dsql_sql_info(st, stmt, items_len, items, buf_len, buf);
+}
+
+ISC_LONG WINAPI bridge_sqlcode(const ISC_STATUS* st)
+{
+    return isc_sqlcode(st);
+}
+
+void WINAPI bridge_sql_interprete(short code, ISC_SCHAR* buf, short len)
+{
+    isc_sql_interprete(code, buf, len);
+}
+
+ISC_LONG WINAPI bridge_fb_interpret(ISC_SCHAR* buf, unsigned int len, const ISC_STATUS** st)
+{
+    return fb_interpret(buf, len, st);
+}
+
+/* The old form, for a program that finds no fb_interpret. */
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+ISC_LONG WINAPI bridge_interprete(ISC_SCHAR* buf, ISC_STATUS** st)
+{
+    return isc_interprete(buf, st);
+}
+
+ISC_LONG WINAPI bridge_vax_integer(const ISC_SCHAR* p, short len)
+{
+    return isc_vax_integer(p, len);
+}
