@@ -393,7 +393,7 @@ TEST_F(WindowTest, ComboListDropsDownUnderTheComboAsWideAsIt) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   std::vector<app::LookupCombo::Entry> entries;
   for (int i = 1; i <= 30; ++i)
-    entries.push_back({std::to_string(i), "Salida  - " + QString(45, QChar(u'A' + i % 26))});
+    entries.push_back({i, "Salida  - " + std::string(45, static_cast<char>('A' + i % 26))});
   w.vConInv->setEntries(true, entries);
   w.vConInv->showPopup();
   QWidget* list = w.vConInv->view()->window();
