@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QAbstractListModel>
 #include <QEvent>
+#include <QListView>
 #include <QSignalBlocker>
 
 #include "app/windowstyle.h"
@@ -76,9 +77,15 @@ void LookupCombo::changeEvent(QEvent* event) {
     QComboBox::changeEvent(event);
 }
 
+// Every row is one line of the same font: the list takes the first row's
+// height for all of them instead of measuring and shaping each entry before
+// it can drop down, which with thousands of records kept the operator
+// waiting. The width needs no measuring either: the list is as wide as the
+// combo.
 void LookupCombo::showPopup() {
   if (!listReady_) {
     listReady_ = true;
+    if (auto* list = qobject_cast<QListView*>(view())) list->setUniformItemSizes(true);
     view()->setTextElideMode(Qt::ElideNone);
     view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   }
