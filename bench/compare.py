@@ -202,7 +202,7 @@ def command_line(documents, pairs, build, cwd, env):
             sys.exit(f"compare: {' '.join(cmd)} said ({r.returncode}) {r.stdout!r} {r.stderr!r}")
         return ms
 
-    ours = lambda: timed([f"{build}/src/app/tornavel", "enviar", "--desde", "2026-01-01", "--hasta", "2026-12-31"],
+    ours = lambda: timed([f"{build}/src/tornavel/tornavel", "enviar", "--desde", "2026-01-01", "--hasta", "2026-12-31"],
                          expect=said)
     theirs = lambda: timed(["isql-fb", "-q", "-user", "SYSDBA", "-password", PASSWORD, dsn],
                            script=f"SET COUNT ON;\n{ENVIAR}\nCOMMIT;\n", expect=f"Records affected: {documents}")
@@ -293,7 +293,7 @@ def main():
                 out = run([f"{build}/bench/mapwatch", program], env=xenv, cwd=cwd)
                 samples.append((program, float(out[0]), int(out[1]) / 1024))
                 return samples[-1]
-            t, r = alternate(pairs, lambda: watch(f"{build}/src/app/tornavel"),
+            t, r = alternate(pairs, lambda: watch(f"{build}/src/tornavel/tornavel"),
                              lambda: watch(f"{build}/bench/bare_window"))
             row("start-up, exec -> window mapped, vs a bare Qt window", [x[1] for x in t], [x[1] for x in r], "ms",
                 1.6)

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/messagebox.h"
 #include "db/database.h"
 #include "inventory/queue.h"
 #include "support/fbtest.h"
@@ -43,9 +44,10 @@ void BM_EnviarThenNoEnviar(benchmark::State& state) {
   LocalDB.DBParams = {"lc_ctype=None", "user_name=SYSDBA", "password=" + FbServer::password()};
   LocalDB.Open();
   tornavel::test::RecordingBox box;
+  tornavel::app::BoxReport report(box);
   for (auto _ : state) {
-    tornavel::inventory::Enviar(TranUPD, Query, box, 2026y / 1 / 1, 2026y / 12 / 31, "-1", "-1");
-    tornavel::inventory::NoEnviar(TranUPD, Query, box);
+    tornavel::inventory::Enviar(TranUPD, Query, report, 2026y / 1 / 1, 2026y / 12 / 31, "-1", "-1");
+    tornavel::inventory::NoEnviar(TranUPD, Query, report);
   }
   std::printf("last boxes: %s / %s\n", box.shown.at(box.shown.size() - 2).text.c_str(), box.shown.back().text.c_str());
 }

@@ -42,12 +42,13 @@ int main(int argc, char** argv) {
                       "sql_role_name=USUARIO_MICROSIP"};
   LocalDB.Open();
   Box box;
+  tornavel::app::BoxReport report(box);
   for (std::string line; std::getline(std::cin, line);) {
     const auto t0 = steady_clock::now();
     if (line == "enviar")
-      tornavel::inventory::Enviar(TranUPD, Query, box, 2026y / 1 / 1, 2026y / 12 / 31, "-1", "-1");
+      tornavel::inventory::Enviar(TranUPD, Query, report, 2026y / 1 / 1, 2026y / 12 / 31, "-1", "-1");
     else if (line == "noenviar")
-      tornavel::inventory::NoEnviar(TranUPD, Query, box);
+      tornavel::inventory::NoEnviar(TranUPD, Query, report);
     else
       break;
     const double ms = duration<double, std::milli>(steady_clock::now() - t0).count();

@@ -9,20 +9,18 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
-#include <QResource>
 #include <QScreen>
-#include <bit>
 
 #include "app/boldlabel.h"
-#include "app/conecta.h"
+#include "app/conectabd.h"
 #include "app/datepicker.h"
-#include "app/errconn.h"
+#include "app/logo.h"
 #include "app/lookupcombo.h"
 #include "app/messagebox.h"
 #include "app/windowstyle.h"
 #include "inventory/queue.h"
-#include "settings/catalogue.h"
-#include "settings/sondel.h"
+#include "session/company.h"
+#include "session/errconn.h"
 
 // The logo lives in this library's resources, which a static library must
 // register itself.
@@ -103,7 +101,16 @@ TfMainInv::TfMainInv(MessageBox& box, const settings::Platform& platform, Seams 
   setFixedSize(439, 348);
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
+  createLoginControls();
+  createLogo();
+  createSendControls();
+  linkCaptions();
+  handle([this] { FormCreate(); });
+}
 
+TfMainInv::~TfMainInv() = default;
+
+void TfMainInv::createLoginControls() {
   Label1 = captionLabel(this, "Label1", "Usuario:", 72, 16);
   vUsuario = new QLineEdit(this);
   vUsuario->setObjectName(QStringLiteral("vUsuario"));
@@ -128,30 +135,24 @@ TfMainInv::TfMainInv(MessageBox& box, const settings::Platform& platform, Seams 
   lbEmpresa = valueLabel(this, "lbEmpresa", 75, 99);
   bConecta = button(this, "bConecta", "Conectar", 75, 118);
   connect(bConecta, &QPushButton::clicked, this, [this] { handle([this] { bConectaClick(); }); });
+}
 
+void TfMainInv::createLogo() {
   Image1 = new QLabel(this);
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setGeometry(313, 8, 118, 81);
   Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  // The logo as drawn: data/logo.png (320 x 229) scaled ahead of time to fit
-  // its box, 113 x 81, by QImage::scaled with Qt::KeepAspectRatio and
-  // Qt::SmoothTransformation, and kept as the premultiplied ARGB32 words the
-  // screen takes. Decoding and scaling the full picture at every start cost
-  // more than building the rest of the window. The window's icon is only
-  // ever drawn small and comes from the same picture.
-  static_assert(std::endian::native == std::endian::little, "the logo's words are little-endian");
-  const QByteArray pixels = QResource(QStringLiteral(":/tornavel/logo-113x81.argb")).uncompressedData();
-  if (pixels.size() == 113 * 81 * 4) {
-    // The image only borrows the words, and a pixmap made from it may go on
-    // drawing from them: it gets a copy of its own, as the words go with
-    // this constructor.
-    const QPixmap logo = QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(pixels.constData()), 113, 81,
-                                                   QImage::Format_ARGB32_Premultiplied)
-                                                .copy());
-    Image1->setPixmap(logo);
-    setWindowIcon(QIcon(logo));
+  // Pre-scaled (see app/logo.h). The window's icon is only ever drawn small
+  // and comes from the same picture.
+  const QImage image = logo();
+  if (!image.isNull()) {
+    const QPixmap pixmap = QPixmap::fromImage(image);
+    Image1->setPixmap(pixmap);
+    setWindowIcon(QIcon(pixmap));
   }
+}
 
+void TfMainInv::createSendControls() {
   Bevel1 = new QFrame(this);
   Bevel1->setObjectName(QStringLiteral("Bevel1"));
   Bevel1->setGeometry(6, 158, 424, 5);
@@ -181,7 +182,9 @@ TfMainInv::TfMainInv(MessageBox& box, const settings::Platform& platform, Seams 
   connect(bEnviar, &QPushButton::clicked, this, [this] { handle([this] { bEnviarClick(); }); });
   bNoEnviar = button(this, "bNoEnviar", "NO Enviar", 220, 303);
   connect(bNoEnviar, &QPushButton::clicked, this, [this] { handle([this] { bNoEnviarClick(); }); });
+}
 
+void TfMainInv::linkCaptions() {
   // Screen readers announce each input by its caption.
   Label1->setBuddy(vUsuario);
   Label3->setBuddy(vPass);
@@ -194,11 +197,7 @@ TfMainInv::TfMainInv(MessageBox& box, const settings::Platform& platform, Seams 
 
   QWidget* order[] = {vUsuario, vPass, bConecta, vFecha1, vFecha2, vConInv, vAlm, bEnviar, bNoEnviar};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
-
-  handle([this] { FormCreate(); });
 }
-
-TfMainInv::~TfMainInv() = default;
 
 // One wait cursor for the whole press, lifted before any box it shows: an
 // escaping error ends the press before the default handler reports it.
@@ -221,7 +220,7 @@ void TfMainInv::Run() {
 
 void TfMainInv::FormCreate() {
   primeravez = true;
-  err_conn = kErrDefinir;
+  err_conn = session::kErrDefinir;
 }
 
 void TfMainInv::FormShow() {
@@ -233,31 +232,25 @@ void TfMainInv::FormShow() {
 }
 
 void TfMainInv::leeConfiguracion() {
-  const settings::SondelSettings s = settings::readSondelSettings(platform_);
-  if (!s.found) {
-    err_conn = kErrCarpeta;
-    return;
-  }
-  vPass->clear();
-  lbConexion->setText(q(s.conexion));
-  lbConexion->adjustSize();
-  lbEmpresa->setText(q(s.empresa));
-  lbEmpresa->adjustSize();
-  if (!lbConexion->text().isEmpty() && !lbEmpresa->text().isEmpty())
-    DefineConexion();
+  const session::Company c = session::lookupCompany(platform_, [this](const settings::SondelSettings& s) {
+    vPass->clear();
+    lbConexion->setText(q(s.conexion));
+    lbConexion->adjustSize();
+    lbEmpresa->setText(q(s.empresa));
+    lbEmpresa->adjustSize();
+  });
+  if (c.outcome == session::Company::Outcome::kLookedUp)
+    DefineConexion(c);
   else
-    err_conn = kErrConfigurar;
+    err_conn = session::startupError(c);
 }
 
-void TfMainInv::DefineConexion() {
-  const std::string conexion = lbConexion->text().toStdString();
-  const settings::CatalogueLookup r =
-      settings::DefineConexion(platform_, conexion, lbEmpresa->text().toStdString());
+void TfMainInv::DefineConexion(const session::Company& c) {
+  const settings::CatalogueLookup& r = c.catalogue;
   if (r.xmlError)
-    Mensaje(box_, "No fue posible cargar la configuración XML\r" + *r.xmlError, "Aviso del programa",
-            MB_OK | MB_ICONINFORMATION);
+    Mensaje(box_, session::xmlErrorText(*r.xmlError), "Aviso del programa", MB_OK | MB_ICONINFORMATION);
   if (r.connectionNotListed) {
-    lbConexion->setText(q(conexion + " (no es válida)"));
+    lbConexion->setText(q(c.conexion + " (no es válida)"));
     lbConexion->adjustSize();
   }
   if (r.databasePath) {
@@ -329,10 +322,14 @@ void TfMainInv::bConectaClick() {
 }
 
 void TfMainInv::bEnviarClick() {
-  inventory::Enviar(TranUPD, Query, box_, ymd(vFecha1->date()), ymd(vFecha2->date()), vConInv->value(),
+  BoxReport report(box_);
+  inventory::Enviar(TranUPD, Query, report, ymd(vFecha1->date()), ymd(vFecha2->date()), vConInv->value(),
                     vAlm->value());
 }
 
-void TfMainInv::bNoEnviarClick() { inventory::NoEnviar(TranUPD, Query, box_); }
+void TfMainInv::bNoEnviarClick() {
+  BoxReport report(box_);
+  inventory::NoEnviar(TranUPD, Query, report);
+}
 
 }  // namespace tornavel::app

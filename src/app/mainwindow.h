@@ -22,6 +22,9 @@ class QFrame;
 namespace tornavel::settings {
 class Platform;
 }
+namespace tornavel::session {
+struct Company;
+}
 
 namespace tornavel::app {
 
@@ -89,7 +92,12 @@ class TfMainInv : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
-  void DefineConexion();
+  // The controls, in the order the window declares them.
+  void createLoginControls();
+  void createLogo();
+  void createSendControls();
+  void linkCaptions();  // buddies, accessible names, tab order
+  void DefineConexion(const session::Company& c);
   void leeConfiguracion();
   void refreshCombos(std::int32_t defaultAlm);
   // Every handler runs under the default error handler.

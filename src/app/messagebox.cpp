@@ -20,6 +20,10 @@ int IdleBox::show(const std::string& text, const std::string& caption, unsigned 
   return inner_.show(text, caption, flags);
 }
 
+void BoxReport::count(const std::string& text) { box_.show(text, "Aviso", MB_OK | MB_ICONINFORMATION); }
+
+void BoxReport::error(const std::string& text) { box_.show(text, "Error", MB_OK | MB_ICONERROR); }
+
 void installWaitCursor() {
   db::setBusyHooks({[] { QApplication::setOverrideCursor(Qt::WaitCursor); },
                     [] { QApplication::restoreOverrideCursor(); }});

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "inventory/report.h"
+
 namespace tornavel::app {
 
 // Flags as the Windows message box takes them; the program uses OK alone
@@ -34,6 +36,18 @@ class IdleBox : public MessageBox {
 
  private:
   MessageBox& inner_;
+};
+
+// The queue operations speak to the operator in boxes: the count under
+// "Aviso", an error under "Error".
+class BoxReport : public inventory::Report {
+ public:
+  explicit BoxReport(MessageBox& box) : box_(box) {}
+  void count(const std::string& text) override;
+  void error(const std::string& text) override;
+
+ private:
+  MessageBox& box_;
 };
 
 // The database's busy hooks for the window: the application-wide wait cursor.

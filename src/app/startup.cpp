@@ -17,7 +17,7 @@
 #include "app/display.h"
 #include "app/mainwindow.h"
 #include "app/qtmessagebox.h"
-#include "app/version.h"
+#include "session/version.h"
 #include "db/database.h"
 #include "settings/platform.h"
 

@@ -11,18 +11,17 @@
 #include <system_error>
 #include <vector>
 
-#include "app/conecta.h"
-#include "app/errconn.h"
 #include "cli/options.h"
 #include "cli/password.h"
-#include "app/version.h"
 #include "db/database.h"
 #include "db/wipe.h"
 #include "inventory/lists.h"
 #include "inventory/queue.h"
-#include "settings/catalogue.h"
+#include "session/company.h"
+#include "session/conecta.h"
+#include "session/errconn.h"
+#include "session/version.h"
 #include "settings/platform.h"
-#include "settings/sondel.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -57,14 +56,6 @@ void resultado(const std::string& texto) {
   std::fflush(stdout);
 }
 
-std::string enviarSimulado(std::int64_t n) {
-  return n == 1 ? "Se enviaría un documento" : "Se enviarían " + std::to_string(n) + " documentos";
-}
-
-std::string noEnviarSimulado(std::int64_t n) {
-  return n == 1 ? "Ya no se enviaría un documento" : "Ya NO se enviarían " + std::to_string(n) + " documentos";
-}
-
 struct Conexion {
   std::string ruta;
   std::string empresa;
@@ -74,24 +65,24 @@ struct Conexion {
 // the working folder, then Microsip's catalogue. Nothing when it cannot be
 // defined, after saying why with the window's start-up texts.
 std::optional<Conexion> defineConexion(const settings::Platform& platform) {
-  const settings::SondelSettings s = settings::readSondelSettings(platform);
-  const std::string nombres = "\nConexión: " + s.conexion + "\nEmpresa: " + s.empresa;
-  if (!s.found) {
-    error(app::kErrCarpeta);
+  using Outcome = session::Company::Outcome;
+  const session::Company c = session::lookupCompany(platform);
+  const settings::CatalogueLookup& r = c.catalogue;
+  if (c.outcome == Outcome::kNoSettingsFile) {
+    error(session::kErrCarpeta);
     return std::nullopt;
   }
-  if (s.conexion.empty() || s.empresa.empty()) {
-    error(app::kErrConfigurar + nombres);
+  if (c.outcome == Outcome::kIncomplete) {
+    error(session::kErrConfigurar + ("\nConexión: " + c.conexion + "\nEmpresa: " + c.empresa));
     return std::nullopt;
   }
-  const settings::CatalogueLookup r = settings::DefineConexion(platform, s.conexion, s.empresa);
-  if (r.xmlError) error("No fue posible cargar la configuración XML\r" + *r.xmlError);
+  if (r.xmlError) error(session::xmlErrorText(*r.xmlError));
   if (!r.databasePath) {
-    error(app::kErrDefinir + std::string("\nConexión: ") + s.conexion + (r.connectionNotListed ? " (no es válida)" : "") +
-          "\nEmpresa: " + s.empresa);
+    error(session::kErrDefinir + std::string("\nConexión: ") + c.conexion +
+          (r.connectionNotListed ? " (no es válida)" : "") + "\nEmpresa: " + c.empresa);
     return std::nullopt;
   }
-  return Conexion{*r.databasePath, s.empresa};
+  return Conexion{*r.databasePath, c.empresa};
 }
 
 // The window loads the company's warehouses and concepts before "Enviar" can
@@ -124,12 +115,12 @@ int opera(const Opciones& o, db::Transaction& TranUPD, db::Statement& Query) {
       case Orden::kEnviar: {
         cargaListas(TranUPD, Query, o);
         const std::int64_t n = inventory::ejecutaEnviar(TranUPD, Query, o.desde, o.hasta, o.concepto, o.almacen);
-        texto = o.simular ? enviarSimulado(n) : inventory::enviarMessage(n);
+        texto = inventory::queueMessage(inventory::Operacion::kEnviar, n, o.simular);
         break;
       }
       case Orden::kNoEnviar: {
         const std::int64_t n = inventory::ejecutaNoEnviar(TranUPD, Query);
-        texto = o.simular ? noEnviarSimulado(n) : inventory::noEnviarMessage(n);
+        texto = inventory::queueMessage(inventory::Operacion::kNoEnviar, n, o.simular);
         break;
       }
       case Orden::kPendientes: {
@@ -190,7 +181,7 @@ int ejecuta(const Opciones& o) {
   db::Transaction TranUPD(LocalDB, "fMainInv.TranUPD");
   db::Statement Query(LocalDB, TranUPD, "fMainInv.Query");
   LocalDB.DBName = conexion->ruta;
-  const std::optional<std::string> fallo = app::Conecta(LocalDB, TranUPD, "SYSDBA", contrasena);
+  const std::optional<std::string> fallo = session::Conecta(LocalDB, TranUPD, "SYSDBA", contrasena);
   db::wipe(contrasena);
   if (fallo) {
     error(*fallo);
@@ -232,7 +223,9 @@ int runCli(int argc, char** argv) {
     try {
       o = leeOpciones(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const ErrorDeUso& e) {
-      std::fprintf(stderr, "tornavel: %s\n\n%s", e.what(), textoDeAyuda().c_str());
+      // As the system's own tools do: the line that matters, and where the
+      // whole usage is.
+      std::fprintf(stderr, "tornavel: %s\nPruebe «tornavel --help» para más información.\n", e.what());
       return kUso;
     }
     if (o.ayuda) {

@@ -1,10 +1,10 @@
 #include "cli/options.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdint>
 #include <map>
 #include <set>
+
+#include "text/integer.h"
 
 namespace tornavel::cli {
 namespace {
@@ -31,38 +31,26 @@ const std::set<std::string> kSinValor = {"--simular", "--help", "--version"};
 
 // A filter is an integer id, as the combos hold it; "-1" stands for all.
 std::string leeId(const std::string& opcion, const std::string& valor) {
-  std::int32_t id = 0;
-  const char* end = valor.data() + valor.size();
-  const auto [ptr, ec] = std::from_chars(valor.data(), end, id);
-  if (valor.empty() || ec != std::errc() || ptr != end)
+  const std::optional<std::string> id = integerText(valor);
+  if (!id)
     throw ErrorDeUso("identificador no válido en " + opcion + ": \"" + valor + "\" (se espera un número entero)");
-  return std::to_string(id);
+  return *id;
 }
 
-}  // namespace
-
-std::optional<std::chrono::year_month_day> leeFecha(const std::string& text) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-  const int y = std::stoi(text.substr(0, 4));
-  const unsigned m = static_cast<unsigned>(std::stoi(text.substr(5, 2)));
-  const unsigned d = static_cast<unsigned>(std::stoi(text.substr(8, 2)));
-  const std::chrono::year_month_day day{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
-  // Firebird's dates begin with the year 1.
-  if (y < 1 || !day.ok()) return std::nullopt;
-  return day;
-}
-
-Opciones leeOpciones(const std::vector<std::string>& args) {
-  Opciones o;
-  std::map<std::string, std::string> valores;  // option -> value, each given once
+// The arguments as given: the command's name, and each option with its
+// value ("" for one that takes none), each option given once.
+struct Argumentos {
+  std::map<std::string, std::string> valores;
   std::string nombreOrden;
+};
+
+Argumentos separa(const std::vector<std::string>& args) {
+  Argumentos a;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.rfind("--", 0) != 0 || arg == "--") {
-      if (!nombreOrden.empty()) throw ErrorDeUso("argumento de más: \"" + arg + "\"");
-      nombreOrden = arg;
+      if (!a.nombreOrden.empty()) throw ErrorDeUso("argumento de más: \"" + arg + "\"");
+      a.nombreOrden = arg;
       continue;
     }
     const std::size_t igual = arg.find('=');
@@ -72,7 +60,7 @@ Opciones leeOpciones(const std::vector<std::string>& args) {
     } else if (!kConValor.count(opcion)) {
       throw ErrorDeUso("opción desconocida: " + opcion);
     }
-    if (valores.count(opcion)) throw ErrorDeUso("la opción " + opcion + " se dio más de una vez");
+    if (a.valores.count(opcion)) throw ErrorDeUso("la opción " + opcion + " se dio más de una vez");
     std::string valor;
     if (kConValor.count(opcion)) {
       if (igual != std::string::npos)
@@ -82,26 +70,13 @@ Opciones leeOpciones(const std::vector<std::string>& args) {
       else
         throw ErrorDeUso("falta el valor de " + opcion);
     }
-    valores[opcion] = valor;
+    a.valores[opcion] = valor;
   }
+  return a;
+}
 
-  if (valores.count("--help")) {
-    o.ayuda = true;
-    return o;
-  }
-  if (valores.count("--version")) {
-    o.version = true;
-    return o;
-  }
-  if (nombreOrden.empty()) throw ErrorDeUso("falta la orden: enviar, no-enviar o pendientes");
-  const auto orden = std::find_if(ordenes().begin(), ordenes().end(),
-                                  [&](const Orden_& x) { return nombreOrden == x.nombre; });
-  if (orden == ordenes().end()) throw ErrorDeUso("orden desconocida: \"" + nombreOrden + "\"");
-  o.orden = orden->orden;
-  for (const auto& [opcion, valor] : valores)
-    if (!kComunes.count(opcion) && !orden->opciones.count(opcion))
-      throw ErrorDeUso("la opción " + opcion + " no vale para la orden " + nombreOrden);
-
+// The values of the command's options, each checked, into `o`.
+void leeValores(Opciones& o, std::map<std::string, std::string>& valores) {
   auto fecha = [&](const char* opcion, std::chrono::year_month_day& destino) {
     const auto it = valores.find(opcion);
     if (it == valores.end()) throw ErrorDeUso(std::string("falta ") + opcion + " AAAA-MM-DD");
@@ -126,6 +101,43 @@ Opciones leeOpciones(const std::vector<std::string>& args) {
     if (valores["--contrasena-archivo"].empty()) throw ErrorDeUso("--contrasena-archivo necesita un archivo");
     o.contrasenaArchivo = valores["--contrasena-archivo"];
   }
+}
+
+}  // namespace
+
+std::optional<std::chrono::year_month_day> leeFecha(const std::string& text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+  const int y = std::stoi(text.substr(0, 4));
+  const unsigned m = static_cast<unsigned>(std::stoi(text.substr(5, 2)));
+  const unsigned d = static_cast<unsigned>(std::stoi(text.substr(8, 2)));
+  const std::chrono::year_month_day day{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
+  // Firebird's dates begin with the year 1.
+  if (y < 1 || !day.ok()) return std::nullopt;
+  return day;
+}
+
+Opciones leeOpciones(const std::vector<std::string>& args) {
+  Opciones o;
+  auto [valores, nombreOrden] = separa(args);
+  if (valores.count("--help")) {
+    o.ayuda = true;
+    return o;
+  }
+  if (valores.count("--version")) {
+    o.version = true;
+    return o;
+  }
+  if (nombreOrden.empty()) throw ErrorDeUso("falta la orden: enviar, no-enviar o pendientes");
+  const auto orden = std::find_if(ordenes().begin(), ordenes().end(),
+                                  [&](const Orden_& x) { return nombreOrden == x.nombre; });
+  if (orden == ordenes().end()) throw ErrorDeUso("orden desconocida: \"" + nombreOrden + "\"");
+  o.orden = orden->orden;
+  for (const auto& [opcion, valor] : valores)
+    if (!kComunes.count(opcion) && !orden->opciones.count(opcion))
+      throw ErrorDeUso("la opción " + opcion + " no vale para la orden " + nombreOrden);
+  leeValores(o, valores);
   return o;
 }
 
@@ -146,17 +158,22 @@ desde la carpeta de Sondel, con la misma conexión y el mismo acceso (SYSDBA):
 
 Opciones:
   --simular                  hace el cambio, dice cuántos documentos tocaría
-                             y lo deshace: no queda nada en la base de datos
+                             y lo deshace: ninguna fila queda cambiada, pero
+                             los generadores (secuencias) que avancen los
+                             disparadores de la cola no vuelven atrás
   --carpeta DIR              trabaja como si se iniciara en DIR, la carpeta de
                              Sondel (si no se da, la carpeta actual)
-  --contrasena-archivo ARCH  lee la contraseña de ARCH, un archivo que solo
-                             su dueño puede leer (chmod 600)
+  --contrasena-archivo ARCH  lee la contraseña de ARCH, un archivo normal,
+                             suyo o de root, que solo su dueño puede leer
+                             (chmod 600)
   --help                     muestra esta ayuda
   --version                  muestra la versión
 
-La contraseña de SYSDBA nunca va en la línea de órdenes. Se toma de la
-variable de entorno ISC_PASSWORD; si no está, de --contrasena-archivo; si no,
-se pide en la terminal sin mostrarla.
+La contraseña de SYSDBA nunca va en la línea de órdenes. Se toma, en este
+orden: del archivo que nombra --contrasena-archivo, si se da (un archivo que
+no se puede leer o no es seguro es un error, aunque esté ISC_PASSWORD); si
+no, de la variable de entorno ISC_PASSWORD; si no, se pide en la terminal sin
+mostrarla.
 
 Estado de salida:
   0  hecho: el cambio se confirmó, se simuló o se contó la cola
@@ -164,7 +181,7 @@ Estado de salida:
   2  uso: orden, opción, fecha o identificador no válidos
   3  configuración: archivo de Sondel o catálogo de conexiones de Microsip
   4  conexión: sin contraseña, o el acceso a la base de datos falló
-  5  operación: falló y se deshizo; no queda nada de ella
+  5  operación: falló y se deshizo entera
 )";
 }
 

@@ -9,10 +9,13 @@ namespace tornavel::cli {
 
 std::string obtenContrasena(const std::optional<std::string>& archivo, const std::string& pregunta) {
   std::string contrasena;
-  if (const char* env = std::getenv("ISC_PASSWORD"); env && *env)
-    contrasena = env;
-  else if (archivo)
+  // What is written on the command line for this run wins over what the
+  // environment happens to carry; a file that was named and cannot be used
+  // is an error, not a reason to fall back on the environment.
+  if (archivo)
     contrasena = leeArchivoDeContrasena(*archivo);
+  else if (const char* env = std::getenv("ISC_PASSWORD"); env && *env)
+    contrasena = env;
   else if (auto tecleada = preguntaEnTerminal(pregunta)) {
     contrasena = *tecleada;
     db::wipe(*tecleada);

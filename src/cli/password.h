@@ -16,11 +16,12 @@ class ErrorDeContrasena : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// In this order: $ISC_PASSWORD, the file (when given), a prompt without echo
-// on the controlling terminal. Throws ErrorDeContrasena.
+// In this order: the file (when given; it must then be usable), $ISC_PASSWORD,
+// a prompt without echo on the controlling terminal. Throws ErrorDeContrasena.
 std::string obtenContrasena(const std::optional<std::string>& archivo, const std::string& pregunta);
 
-// The first line of a file that only its owner may read or change.
+// The first line of a regular file, the running user's or root's, that only
+// its owner may read or change.
 std::string leeArchivoDeContrasena(const std::string& archivo);
 
 }  // namespace tornavel::cli

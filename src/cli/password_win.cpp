@@ -1,5 +1,9 @@
 #include <windows.h>
 #include <aclapi.h>
+#include <sddl.h>
+
+#include <cwchar>
+#include <optional>
 
 #include "cli/password.h"
 #include "cli/password_platform.h"
@@ -29,31 +33,87 @@ struct Handle {
   }
 };
 
-// Everyone, the authenticated users and the local users: a file that any of
-// them may read is not the owner's alone.
-bool loLeenOtros(const std::wstring& archivo) {
+struct SidBuffer {
+  BYTE bytes[SECURITY_MAX_SID_SIZE];
+};
+
+bool sidBienConocido(WELL_KNOWN_SID_TYPE tipo, SidBuffer& sid) {
+  DWORD size = sizeof sid.bytes;
+  return CreateWellKnownSid(tipo, nullptr, sid.bytes, &size) != FALSE;
+}
+
+// The user this process runs as.
+bool usuarioActual(SidBuffer& sid) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  BYTE buf[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  DWORD size = 0;
+  const bool ok = GetTokenInformation(token, TokenUser, buf, sizeof buf, &size) &&
+                  CopySid(sizeof sid.bytes, sid.bytes, reinterpret_cast<TOKEN_USER*>(buf)->User.Sid);
+  CloseHandle(token);
+  return ok;
+}
+
+std::string nombreDe(PSID sid) {
+  wchar_t nombre[256], dominio[256];
+  DWORD n = 256, d = 256;
+  SID_NAME_USE uso;
+  if (LookupAccountSidW(nullptr, sid, nombre, &n, dominio, &d, &uso))
+    return d > 0 ? utf8(dominio, static_cast<int>(d)) + "\\" + utf8(nombre, static_cast<int>(n))
+                 : utf8(nombre, static_cast<int>(n));
+  LPWSTR texto = nullptr;
+  if (!ConvertSidToStringSidW(sid, &texto)) return "?";
+  std::string out = utf8(texto, static_cast<int>(wcslen(texto)));
+  LocalFree(texto);
+  return out;
+}
+
+// Why the open file is not the owner's alone, worded to follow its name, or
+// nothing when it is. Read
+// from the handle, not by name: the file whose list is read is the file that
+// is read. Only the owner, this user, SYSTEM and the Administrators may read
+// it, change it or change who may: any other principal, not only Everyone or
+// Users, is one more reader of the password.
+std::optional<std::string> loLeenOtros(HANDLE archivo) {
+  PSID dueno = nullptr;
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR sd = nullptr;
-  if (GetNamedSecurityInfoW(archivo.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                            nullptr, &sd) != ERROR_SUCCESS)
-    return true;
-  bool otros = dacl == nullptr;  // no list at all grants everything to everyone
-  const WELL_KNOWN_SID_TYPE kOtros[] = {WinWorldSid, WinAuthenticatedUserSid, WinBuiltinUsersSid};
-  for (DWORD i = 0; dacl && !otros && i < dacl->AceCount; ++i) {
+  if (GetSecurityInfo(archivo, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &dueno,
+                      nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS)
+    return std::string("no se pueden leer sus permisos");
+  struct Libera {
+    PSECURITY_DESCRIPTOR sd;
+    ~Libera() { LocalFree(sd); }
+  } libera{sd};
+  SidBuffer yo, sistema, administradores;
+  if (!usuarioActual(yo) || !sidBienConocido(WinLocalSystemSid, sistema) ||
+      !sidBienConocido(WinBuiltinAdministratorsSid, administradores))
+    return std::string("no se pueden leer sus permisos");
+  const auto deConfianza = [&](PSID sid) {
+    return EqualSid(sid, yo.bytes) || EqualSid(sid, sistema.bytes) || EqualSid(sid, administradores.bytes);
+  };
+  if (dueno && !deConfianza(dueno))
+    return "es de " + nombreDe(dueno) + ": debe ser suyo o de los administradores";
+  if (dacl == nullptr) return std::string("no tiene lista de acceso: todos pueden leerlo; déjelo solo para su dueño");
+  constexpr ACCESS_MASK kLeerOCambiar = FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC |
+                                        WRITE_OWNER | GENERIC_READ | GENERIC_WRITE | GENERIC_ALL |
+                                        MAXIMUM_ALLOWED;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
     void* ace = nullptr;
-    if (!GetAce(dacl, i, &ace) || static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
-    const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-    if (!(allowed->Mask & (FILE_READ_DATA | GENERIC_READ | GENERIC_ALL))) continue;
-    for (WELL_KNOWN_SID_TYPE tipo : kOtros) {
-      BYTE sid[SECURITY_MAX_SID_SIZE];
-      DWORD size = sizeof sid;
-      if (CreateWellKnownSid(tipo, nullptr, sid, &size) &&
-          EqualSid(sid, const_cast<DWORD*>(&allowed->SidStart)))
-        otros = true;
-    }
+    if (!GetAce(dacl, i, &ace)) return std::string("no se pueden leer sus permisos");
+    const auto* cabecera = static_cast<ACE_HEADER*>(ace);
+    // Entries only for what is created inside do not apply to a file.
+    if (cabecera->AceFlags & INHERIT_ONLY_ACE) continue;
+    if (cabecera->AceType != ACCESS_ALLOWED_ACE_TYPE && cabecera->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE)
+      continue;
+    // The callback entry begins as the plain one does.
+    const auto* permitido = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+    if (!(permitido->Mask & kLeerOCambiar)) continue;
+    PSID sid = const_cast<DWORD*>(&permitido->SidStart);
+    if (deConfianza(sid) || (dueno && EqualSid(sid, dueno))) continue;
+    return "pueden leerlo o cambiarlo otros (" + nombreDe(sid) + "); déjelo solo para su dueño";
   }
-  LocalFree(sd);
-  return otros;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -91,9 +151,8 @@ std::string leeArchivoDeContrasena(const std::string& archivo) {
                             (GetLastError() == ERROR_FILE_NOT_FOUND ? "no existe" : "no hay permiso para leerlo"));
   if (GetFileType(f.h) != FILE_TYPE_DISK)
     throw ErrorDeContrasena("el archivo de contraseña " + archivo + " no es un archivo normal");
-  if (loLeenOtros(nombre))
-    throw ErrorDeContrasena("el archivo de contraseña " + archivo +
-                            " pueden leerlo otros usuarios; déjelo solo para su dueño");
+  if (const std::optional<std::string> porque = loLeenOtros(f.h))
+    throw ErrorDeContrasena("el archivo de contraseña " + archivo + " " + *porque);
   std::string contenido;
   char buf[256];
   DWORD n = 0;

@@ -1,22 +1,20 @@
 #include "inventory/queue.h"
 
-#include <charconv>
 #include <exception>
 #include <functional>
+#include <optional>
 
 #include "db/database.h"
+#include "text/integer.h"
 
 namespace tornavel::inventory {
 namespace {
 
 // A filter value reaches the statement text only as a number.
 std::string filterId(const std::string& value) {
-  std::int32_t id = 0;
-  const char* end = value.data() + value.size();
-  const auto [ptr, ec] = std::from_chars(value.data(), end, id);
-  if (value.empty() || ec != std::errc() || ptr != end)
-    throw db::Error("'" + value + "' is not a valid integer value");
-  return std::to_string(id);
+  const std::optional<std::string> id = integerText(value);
+  if (!id) throw db::Error("'" + value + "' is not a valid integer value");
+  return *id;
 }
 
 // Runs one queue statement in the open transaction (or a new one) and
@@ -36,17 +34,16 @@ std::int64_t runQueueStatement(db::Transaction& tr, db::Statement& query,
 // The frame both buttons share: the count is shown, and only then is the
 // change committed. Any failure rolls everything of the press back before it
 // is reported.
-void pressButton(db::Transaction& tr, app::MessageBox& box, const std::function<std::int64_t()>& run,
-                 std::string (*message)(std::int64_t)) {
+void pressButton(db::Transaction& tr, Report& report, const std::function<std::int64_t()>& run, Operacion op) {
   try {
     const std::int64_t count = run();
-    box.show(message(count), "Aviso", app::MB_OK | app::MB_ICONINFORMATION);
+    report.count(queueMessage(op, count));
     tr.Commit();
   } catch (const std::exception& e) {
     // Not guarded: when the rollback itself fails, that error is the one
     // the operator must see, through the default error handler.
     tr.Rollback();
-    box.show(e.what(), "Error", app::MB_OK | app::MB_ICONERROR);
+    report.error(e.what());
   }
 }
 
@@ -68,13 +65,12 @@ std::vector<std::string> enviarLines(const std::string& conInv, const std::strin
 
 std::vector<std::string> noEnviarLines() { return {"delete from exp_sync_id", "where tabla_id=1012"}; }
 
-std::string enviarMessage(std::int64_t count) {
-  return count == 1 ? "Se enviará un documento" : "Se enviarán " + std::to_string(count) + " documentos";
-}
-
-std::string noEnviarMessage(std::int64_t count) {
-  return count == 1 ? "Ya no se enviará un documento"
-                    : "Ya NO se enviarán " + std::to_string(count) + " documentos";
+std::string queueMessage(Operacion op, std::int64_t count, bool simulated) {
+  const bool one = count == 1;
+  const std::string verb = simulated ? (one ? "enviaría" : "enviarían") : (one ? "enviará" : "enviarán");
+  const std::string documents = one ? " un documento" : " " + std::to_string(count) + " documentos";
+  if (op == Operacion::kEnviar) return "Se " + verb + documents;
+  return (one ? "Ya no se " : "Ya NO se ") + verb + documents;
 }
 
 std::int64_t ejecutaEnviar(db::Transaction& tr, db::Statement& query, std::chrono::year_month_day desde,
@@ -99,14 +95,14 @@ std::int64_t cuentaPendientes(db::Transaction& tr, db::Statement& query) {
   return query.Fields(0).AsInteger();
 }
 
-void Enviar(db::Transaction& tr, db::Statement& query, app::MessageBox& box, std::chrono::year_month_day desde,
+void Enviar(db::Transaction& tr, db::Statement& query, Report& report, std::chrono::year_month_day desde,
             std::chrono::year_month_day hasta, const std::string& conInv, const std::string& alm) {
   pressButton(
-      tr, box, [&] { return ejecutaEnviar(tr, query, desde, hasta, conInv, alm); }, enviarMessage);
+      tr, report, [&] { return ejecutaEnviar(tr, query, desde, hasta, conInv, alm); }, Operacion::kEnviar);
 }
 
-void NoEnviar(db::Transaction& tr, db::Statement& query, app::MessageBox& box) {
-  pressButton(tr, box, [&] { return ejecutaNoEnviar(tr, query); }, noEnviarMessage);
+void NoEnviar(db::Transaction& tr, db::Statement& query, Report& report) {
+  pressButton(tr, report, [&] { return ejecutaNoEnviar(tr, query); }, Operacion::kNoEnviar);
 }
 
 }  // namespace tornavel::inventory

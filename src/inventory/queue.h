@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/messagebox.h"
+#include "inventory/report.h"
 
 namespace tornavel::db {
 class Transaction;
@@ -27,8 +27,11 @@ inline constexpr int kTablaDoctosIn = 1012;
 std::vector<std::string> enviarLines(const std::string& conInv, const std::string& alm);
 std::vector<std::string> noEnviarLines();
 
-std::string enviarMessage(std::int64_t count);
-std::string noEnviarMessage(std::int64_t count);
+enum class Operacion { kEnviar, kNoEnviar };
+
+// What an operation says of the rows it touched: "Se enviarán 3 documentos";
+// `simulated` when the change is rolled back, not committed ("Se enviarían").
+std::string queueMessage(Operacion op, std::int64_t count, bool simulated = false);
 
 // The statements alone, in the open transaction (or a new one): they return
 // the rows queued or taken out, and leave the commit or rollback to the
@@ -42,10 +45,10 @@ std::int64_t ejecutaNoEnviar(db::Transaction& tr, db::Statement& query);
 std::int64_t cuentaPendientes(db::Transaction& tr, db::Statement& query);
 
 // "Enviar": queues the documents dated from `desde` to `hasta`, both included.
-void Enviar(db::Transaction& tr, db::Statement& query, app::MessageBox& box, std::chrono::year_month_day desde,
+void Enviar(db::Transaction& tr, db::Statement& query, Report& report, std::chrono::year_month_day desde,
             std::chrono::year_month_day hasta, const std::string& conInv, const std::string& alm);
 
 // "NO Enviar": takes every queued inventory document out of the queue.
-void NoEnviar(db::Transaction& tr, db::Statement& query, app::MessageBox& box);
+void NoEnviar(db::Transaction& tr, db::Statement& query, Report& report);
 
 }  // namespace tornavel::inventory

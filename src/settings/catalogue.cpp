@@ -12,7 +12,7 @@
 
 #include <QString>
 
-#include "settings/codepage.h"
+#include "text/codepage.h"
 #include "settings/files.h"
 
 namespace tornavel::settings {

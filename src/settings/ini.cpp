@@ -5,7 +5,7 @@
 #include <optional>
 #include <system_error>
 
-#include "settings/codepage.h"
+#include "text/codepage.h"
 #include "settings/files.h"
 
 // The reader works the way Windows does: the whole file is decoded to UTF-16

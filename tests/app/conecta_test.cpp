@@ -1,10 +1,12 @@
 // The login against the private test server: what the operator reads for
 // each way it can fail.
 
-#include "app/conecta.h"
+#include "app/conectabd.h"
+#include "session/conecta.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <functional>
 #include <memory>
 #include <string>
@@ -98,6 +100,38 @@ TEST_F(ConectaTest, ReconnectingRollsBackTheOpenTransaction) {
   EXPECT_FALSE(LocalDB.Connected());
 }
 
+// The box the window shows when the locale's encoding (here ASCII, where Qt
+// finds no UTF-8 locale to switch to) cannot hold a character of the login:
+// the refusal itself, not the server's words about a name never typed.
+TEST_F(ConectaTest, ALocaleThatCannotHoldACharacterIsRefusedBeforeTheAttach) {
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string password;
+    std::string text;
+  };
+  const std::string cannot =
+      "que la codificación de caracteres de la configuración regional (ANSI_X3.4-1968) no puede representar; "
+      "use una configuración regional UTF-8, por ejemplo LANG=es_MX.UTF-8";
+  const std::string accented = FbServer::host() + ":" + testDb_->directory() + "AÑO.fdb";
+  const std::vector<Case> cases = {
+      {"accented path", accented, FbServer::password(), "la ruta de la base de datos " + accented + " tiene «Ñ», " + cannot},
+      {"accented password", testDb_->path(), "contraseña", "la contraseña tiene un carácter " + cannot},
+  };
+  const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    box_.shown.clear();
+    LocalDB.DBName = c.path;
+    EXPECT_FALSE(conecta(c.password));
+    ASSERT_EQ(box_.shown.size(), 1u);
+    EXPECT_EQ(box_.shown[0].caption, "Error");
+    EXPECT_EQ(box_.shown[0].text, c.text);
+  }
+  std::setlocale(LC_CTYPE, previous.c_str());
+}
+
 TEST(LoginFailureText, DependsOnTheFirebirdCode) {
   const std::string msg = "fMainInv.LocalDB:\r\nDetalle.\r\n";
   const std::vector<std::pair<int, std::string>> cases = {
@@ -108,7 +142,7 @@ TEST(LoginFailureText, DependsOnTheFirebirdCode) {
       {335544344, "Error 335544344\r" + msg},
       {0, "Error 0\r" + msg},
   };
-  for (const auto& [code, text] : cases) EXPECT_EQ(app::loginFailureText(code, msg), text) << code;
+  for (const auto& [code, text] : cases) EXPECT_EQ(session::loginFailureText(code, msg), text) << code;
 }
 
 TEST(ConectaLocal, PlainLocalPathOpensThroughTheEmbeddedEngine) {

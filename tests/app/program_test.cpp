@@ -2,88 +2,41 @@
 // the display, it ends with exit status 0 and says in Spanish what went wrong.
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "support/process.h"
 #include "support/tempdir.h"
-
-extern char** environ;
 
 namespace tornavel::test {
 namespace {
 
-struct Outcome {
+struct Ending {
   bool exited = false;  // ended by itself, not by a signal or the time limit
   int status = -1;
   std::string err;
 };
 
 // Runs the program in `cwd` with the test's environment, less every variable
-// that chooses a display, plus `extra`. A program still running after the
-// limit is killed: the limit only keeps a hung run from hanging the suite.
-Outcome runProgram(const std::filesystem::path& cwd, const std::map<std::string, std::string>& extra) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry(*e);
-    const std::string name = entry.substr(0, entry.find('='));
-    if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "WAYLAND_SOCKET" || name == "QT_QPA_PLATFORM" ||
-        name == "XDG_SESSION_TYPE" || extra.count(name))
-      continue;
-    env.push_back(entry);
-  }
-  for (const auto& [name, value] : extra) env.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(pipeFds[1], STDERR_FILENO);
-    ::dup2(pipeFds[1], STDOUT_FILENO);
-    ::close(pipeFds[0]);
-    ::close(pipeFds[1]);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-    char* argv[] = {const_cast<char*>(TORNAVEL_PROGRAM), nullptr};
-    ::execve(TORNAVEL_PROGRAM, argv, envp.data());
-    ::_exit(127);
-  }
-  ::close(pipeFds[1]);
-  Outcome out;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  char buf[4096];
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0) {
-      ::kill(pid, SIGKILL);
-      break;
-    }
-    pollfd p{pipeFds[0], POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-    const ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
-    if (n <= 0) break;
-    out.err.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(pipeFds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  out.exited = WIFEXITED(status);
-  out.status = out.exited ? WEXITSTATUS(status) : -1;
-  return out;
+// that chooses a display, plus `extra`; what it writes on either stream is
+// read as one.
+Ending startProgram(const std::filesystem::path& cwd, const std::map<std::string, std::string>& extra) {
+  Invocation inv;
+  inv.cwd = cwd.string();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+    inv.env[name] = std::nullopt;
+  for (const auto& [name, value] : extra) inv.env[name] = value;
+  const Outcome run = runProgram(TORNAVEL_PROGRAM, inv);
+  return {run.status >= 0, run.status, run.err + run.out};
 }
 
 // An X display number with no server behind it, on disk or in the abstract
@@ -143,7 +96,7 @@ TEST(Program, EndsWithStatusZeroWhenNoDisplayCanBeOpened) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Outcome out = runProgram(cwd.path(), c.env);
+    const Ending out = startProgram(cwd.path(), c.env);
     EXPECT_TRUE(out.exited) << out.err;
     EXPECT_EQ(out.status, 0) << out.err;
     EXPECT_EQ(out.err.rfind("Tornavel no puede mostrar su ventana: no se pudo abrir ", 0), 0u) << out.err;
@@ -153,7 +106,7 @@ TEST(Program, EndsWithStatusZeroWhenNoDisplayCanBeOpened) {
 
 TEST(Program, StartUpFailureEndsWithStatusZeroOnceTheBoxIsClosed) {
   TempDir cwd;  // no settings file of Sondel's
-  const Outcome out = runProgram(cwd.path(), {{"QT_QPA_PLATFORM", "offscreen"},
+  const Ending out = startProgram(cwd.path(), {{"QT_QPA_PLATFORM", "offscreen"},
                                               {"QT_PLUGIN_PATH", TORNAVEL_TEST_PLUGINS},
                                               {"QT_STYLE_OVERRIDE", "respondedor"}});
   EXPECT_TRUE(out.exited) << out.err;

@@ -4,16 +4,19 @@
 
 #include <gtest/gtest.h>
 #include <langinfo.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "cli/process.h"
+#include "support/process.h"
 #include "support/fbtest.h"
 #include "support/tempdir.h"
 
@@ -153,6 +156,15 @@ TEST_F(CliTest, PendientesCountsTheInventoryRowsOfTheQueue) {
   r = tornavel({"pendientes"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Documentos de inventario en la cola: 3\n");
+
+  // Someone at work in Microsip has queued a document and not saved yet:
+  // the count goes on with what is committed, without a conflict.
+  Session other(db_->path());
+  other.run("INSERT INTO exp_sync_id VALUES (1012, 104, 'U')");
+  r = tornavel({"pendientes"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Documentos de inventario en la cola: 3\n");
+  other.tr.Rollback();
 }
 
 TEST_F(CliTest, SimularTellsTheCountAndLeavesTheQueueAsItWas) {
@@ -175,19 +187,20 @@ TEST_F(CliTest, SimularTellsTheCountAndLeavesTheQueueAsItWas) {
   EXPECT_EQ(queue().size(), 2u);
 }
 
-TEST_F(CliTest, UsageErrorsSayWhatAndShowTheUsage) {
+// As the system's own tools do: the one line that matters, and where the
+// usage is, not the whole of it.
+TEST_F(CliTest, UsageErrorsSayWhatAndWhereTheHelpIs) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"borrar"}, "tornavel: orden desconocida: \"borrar\"\n"},
       {{"enviar", "--desde", "2026-12-01", "--hasta", "2026-12-32"},
        "tornavel: fecha no válida en --hasta: \"2026-12-32\" (se espera AAAA-MM-DD)\n"},
       {{"no-enviar", "--pass", "secreto"}, "tornavel: opción desconocida: --pass\n"},
   };
-  for (const auto& [args, firstLine] : cases) {
+  for (const auto& [args, line] : cases) {
     const Outcome r = tornavel(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.substr(0, firstLine.size()), firstLine);
-    EXPECT_TRUE(contains(r.err, "Uso: tornavel")) << r.err;
+    EXPECT_EQ(r.err, line + "Pruebe «tornavel --help» para más información.\n");
   }
 }
 
@@ -212,6 +225,22 @@ TEST_F(CliTest, HelpAndVersion) {
                            "tornavel pendientes", "ISC_PASSWORD", "--contrasena-archivo", "Estado de salida:",
                            "  2  uso", "  3  configuración", "  4  conexión", "  5  operación"})
     EXPECT_TRUE(contains(r.out, part)) << part;
+  // What the password sources and --simular promise, word for word: the
+  // order the sources are tried in, and that a rollback gives no generator
+  // value back.
+  std::string flat;
+  for (const char ch : r.out)
+    if (ch != ' ' && ch != '\n')
+      flat += ch;
+    else if (!flat.empty() && flat.back() != ' ')
+      flat += ' ';
+  for (const char* part :
+       {"Se toma, en este orden: del archivo que nombra --contrasena-archivo, si se da (un archivo que no se puede "
+        "leer o no es seguro es un error, aunque esté ISC_PASSWORD); si no, de la variable de entorno ISC_PASSWORD; "
+        "si no, se pide en la terminal sin mostrarla.",
+        "--simular hace el cambio, dice cuántos documentos tocaría y lo deshace: ninguna fila queda cambiada, pero "
+        "los generadores (secuencias) que avancen los disparadores de la cola no vuelven atrás"})
+    EXPECT_TRUE(contains(flat, part)) << part << " in\n" << r.out;
   r = tornavel({"--version"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "tornavel 1.2.2.0\n");
@@ -321,29 +350,61 @@ TEST_F(CliTest, LoginFailuresUseTheWindowsWords) {
   }
 }
 
+// Whatever fails, the statement or the commit itself, nothing is reported
+// as done and nothing of the change stays.
 TEST_F(CliTest, AFailedOperationIsRolledBackWhole) {
-  // The queue refuses a document it already holds: the second of four rows
-  // fails, and the first must not stay either.
-  db_->exec({"CREATE UNIQUE INDEX exp_sync_unico ON exp_sync_id (tabla_id, id)"});
   enqueue({102});
-  Outcome r = tornavel(kDiciembre);
-  EXPECT_EQ(r.status, 5);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err.rfind("tornavel: fMainInv.Query:\n", 0), 0u) << r.err;
-  EXPECT_EQ(queue(), (std::vector<std::string>{"1012|102|U", "1013|7|U"}));
-
-  // Another connection holds the queue rows: no waiting, and nothing changes.
-  Session other(db_->path());
-  other.run("UPDATE exp_sync_id SET d_tipo = 'U' WHERE tabla_id = 1012");
-  r = tornavel({"no-enviar"});
-  EXPECT_EQ(r.status, 5);
-  EXPECT_TRUE(contains(r.err, "Update conflicts with concurrent update.")) << r.err;
-  other.tr.Rollback();
-  EXPECT_EQ(queue(), (std::vector<std::string>{"1012|102|U", "1013|7|U"}));
+  const std::vector<std::string> before = queue();
+  std::unique_ptr<Session> other;
+  struct Case {
+    const char* what;
+    std::function<void()> arrange, undo;
+    std::vector<std::string> args;
+    std::string err;  // a part of standard error
+  };
+  const std::vector<Case> cases = {
+      // The queue refuses a document it already holds: the second of four
+      // rows fails, and the first must not stay either.
+      {"the statement fails half-way",
+       [&] { db_->exec({"CREATE UNIQUE INDEX exp_sync_unico ON exp_sync_id (tabla_id, id)"}); },
+       [&] { db_->exec({"DROP INDEX exp_sync_unico"}); }, kDiciembre, "tornavel: fMainInv.Query:\n"},
+      // Another connection holds the queue rows: no waiting, and nothing changes.
+      {"another connection holds the rows",
+       [&] {
+         other = std::make_unique<Session>(db_->path());
+         other->run("UPDATE exp_sync_id SET d_tipo = 'U' WHERE tabla_id = 1012");
+       },
+       [&] { other.reset(); }, {"no-enviar"}, "Update conflicts with concurrent update."},
+      // The statement went through; the server refuses the commit.
+      {"the commit fails",
+       [&] {
+         db_->run("CREATE EXCEPTION no_se_confirma 'no se confirma'");
+         db_->run(
+             "CREATE TRIGGER no_confirmar ON TRANSACTION COMMIT AS BEGIN "
+             "IF (EXISTS (SELECT 1 FROM exp_sync_id WHERE tabla_id = 1012 AND id = 104)) THEN "
+             "EXCEPTION no_se_confirma; END");
+       },
+       [&] {
+         db_->run("DROP TRIGGER no_confirmar");
+         db_->run("DROP EXCEPTION no_se_confirma");
+       },
+       kDiciembre, "No se confirma."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    const Outcome r = tornavel(c.args);
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(contains(r.err, c.err)) << r.err;
+    c.undo();
+    EXPECT_EQ(queue(), before);
+  }
 }
 
-// Where the password comes from, in order: the environment, the file (only
-// its owner may read it), the terminal; with none of them, a clear refusal.
+// Where the password comes from, in order: the file named on the command
+// line (only its owner, the user or root, may read it), the environment, the
+// terminal; with none of them, a clear refusal.
 TEST_F(CliTest, PasswordSources) {
   const auto file = [&](const std::string& name, const std::string& content, mode_t mode) {
     const std::string path = sondel_.write(name, content).string();
@@ -354,6 +415,20 @@ TEST_F(CliTest, PasswordSources) {
   const std::string shared = file("clave-compartida", FbServer::password() + "\n", 0644);
   const std::string group = file("clave-grupo", FbServer::password() + "\n", 0640);
   const std::string empty = file("clave-vacia", "", 0600);
+  const std::string missing = sondel_.path().string() + "/no-existe";
+  const std::string link = (sondel_.path() / "enlace").string();
+  std::filesystem::create_symlink(good, link);
+  // A named pipe nobody writes to: opening it to read would wait for a writer.
+  const std::string fifo = (sondel_.path() / "tuberia").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Owned by someone else; only root can give a file away.
+  const std::string foreign = file("clave-ajena", FbServer::password() + "\n", 0600);
+  const passwd* nobody = ::getpwnam("nobody");
+  const bool canGiveAway = ::geteuid() == 0 && nobody && ::chown(foreign.c_str(), nobody->pw_uid, nobody->pw_gid) == 0;
+  const auto permisos = [](const std::string& path, const char* mode) {
+    return "tornavel: el archivo de contraseña " + path + " tiene permisos " + mode +
+           ": otros usuarios pueden leerlo o cambiarlo; déjelo solo para su dueño (chmod 600 " + path + ")\n";
+  };
   struct Case {
     const char* what;
     std::optional<std::string> env;
@@ -361,25 +436,33 @@ TEST_F(CliTest, PasswordSources) {
     int status;
     std::string err;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"environment", FbServer::password(), std::nullopt, 0, ""},
       {"owner-only file", std::nullopt, good, 0, ""},
-      {"environment before file", FbServer::password(), shared, 0, ""},
-      {"world-readable file", std::nullopt, shared, 4,
-       "tornavel: el archivo de contraseña " + shared +
-           " tiene permisos 0644: otros usuarios pueden leerlo o cambiarlo; déjelo solo para su dueño (chmod 600 " +
-           shared + ")\n"},
-      {"group-readable file", std::nullopt, group, 4,
-       "tornavel: el archivo de contraseña " + group +
-           " tiene permisos 0640: otros usuarios pueden leerlo o cambiarlo; déjelo solo para su dueño (chmod 600 " +
-           group + ")\n"},
-      {"missing file", std::nullopt, sondel_.path().string() + "/no-existe", 4,
-       "tornavel: no se puede leer el archivo de contraseña " + sondel_.path().string() + "/no-existe: no existe\n"},
+      {"a link to an owner-only file", std::nullopt, link, 0, ""},
+      // What is written for this run wins over what the environment carries.
+      {"file before environment", "equivocada", good, 0, ""},
+      {"world-readable file", std::nullopt, shared, 4, permisos(shared, "0644")},
+      {"group-readable file", std::nullopt, group, 4, permisos(group, "0640")},
+      {"missing file", std::nullopt, missing, 4,
+       "tornavel: no se puede leer el archivo de contraseña " + missing + ": no existe\n"},
+      // A file that was named and cannot be used is an error, whatever else is set.
+      {"missing file, environment set", FbServer::password(), missing, 4,
+       "tornavel: no se puede leer el archivo de contraseña " + missing + ": no existe\n"},
+      {"world-readable file, environment set", FbServer::password(), shared, 4, permisos(shared, "0644")},
+      {"a named pipe", std::nullopt, fifo, 4,
+       "tornavel: el archivo de contraseña " + fifo + " no es un archivo normal\n"},
       {"empty file", std::nullopt, empty, 4, "tornavel: la contraseña está vacía\n"},
       {"nothing and no terminal", std::nullopt, std::nullopt, 4,
        "tornavel: no hay contraseña: no hay terminal en la que pedirla; dela en la variable ISC_PASSWORD o con "
        "--contrasena-archivo\n"},
   };
+  if (canGiveAway)
+    cases.push_back({"a file of another user", FbServer::password(), foreign, 4,
+                     "tornavel: el archivo de contraseña " + foreign +
+                         " es del usuario nobody: debe ser suyo o de root\n"});
+  else
+    RecordProperty("skipped", "a file of another user: only root can make one");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Invocation inv;
@@ -387,9 +470,42 @@ TEST_F(CliTest, PasswordSources) {
     std::vector<std::string> args = {"pendientes"};
     if (c.file) args = plus(args, {"--contrasena-archivo", *c.file});
     const Outcome r = tornavel(args, inv);
+    EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.out, c.status == 0 ? "Documentos de inventario en la cola: 0\n" : "");
+  }
+}
+
+// Under the C locale, as cron runs a job with no LANG, the file name and the
+// login go to the client in ASCII. A character ASCII lacks is refused, with
+// the way out, rather than sent as "?" to name another file or password.
+TEST_F(CliTest, ALocaleThatCannotHoldACharacterIsRefused) {
+  const std::string cannot =
+      "que la codificación de caracteres de la configuración regional (ANSI_X3.4-1968) no puede representar; "
+      "use una configuración regional UTF-8, por ejemplo LANG=es_MX.UTF-8\n";
+  struct Case {
+    const char* what;
+    std::string company;
+    std::string password;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"accented company", "COMPA\xD1\xCD" "A", FbServer::password(),
+       "tornavel: la ruta de la base de datos " + FbServer::host() + ":" + db_->directory() +
+           "COMPAÑÍA.fdb tiene «Ñ», " + cannot},
+      {"accented password", db_->company(), "contraseña", "tornavel: la contraseña tiene un carácter " + cannot},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeSettings("EMPRESAS", c.company);
+    Invocation inv;
+    inv.env["LC_ALL"] = "C";
+    inv.env["ISC_PASSWORD"] = c.password;
+    const Outcome r = tornavel({"pendientes"}, inv);
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
   }
 }
 
@@ -398,11 +514,11 @@ TEST_F(CliTest, PasswordTypedAtTheTerminalIsNotEchoed) {
   inv.env["ISC_PASSWORD"] = std::nullopt;
   std::string screen;
   bool typed = false;
-  inv.terminal = [&](const std::string& shown, const std::function<void(const std::string&)>& type) {
+  inv.terminal = [&](const std::string& shown, Terminal& terminal) {
     screen += shown;
     if (!typed && contains(screen, "): ")) {
       typed = true;
-      type(FbServer::password() + "\n");
+      terminal.type(FbServer::password() + "\n");
     }
   };
   const Outcome r = tornavel({"pendientes"}, inv);
@@ -410,6 +526,82 @@ TEST_F(CliTest, PasswordTypedAtTheTerminalIsNotEchoed) {
   EXPECT_EQ(r.out, "Documentos de inventario en la cola: 0\n");
   EXPECT_EQ(screen.rfind("Contraseña de SYSDBA (" + db_->company() + "): ", 0), 0u) << screen;
   EXPECT_FALSE(contains(screen, FbServer::password())) << screen;
+  EXPECT_EQ(r.echoAfter, true);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// A signal while the password is being typed: the terminal echoes again
+// afterwards, as it did before, and nothing typed was ever shown. A signal
+// that ends the program ends it; a stop gives the terminal back until the
+// program is continued, and then asks again; an ignored one (nohup) changes
+// nothing.
+TEST_F(CliTest, SignalsAtThePromptLeaveTheTerminalAsItWas) {
+  const std::string half = FbServer::password().substr(0, FbServer::password().size() / 2);
+  const std::string rest = FbServer::password().substr(half.size());
+  const std::string prompt = "Contraseña de SYSDBA (" + db_->company() + "): ";
+  struct Case {
+    const char* what;
+    std::vector<int> ignored;
+    // What the person does at the n-th prompt (from 1), or when the shell
+    // says the job stopped (0).
+    std::function<void(int, Terminal&)> act;
+    int status;
+    int signal;
+  };
+  const std::vector<Case> cases = {
+      {"Ctrl+C", {}, [&](int, Terminal& t) { t.type(half + "\x03"); }, -1, SIGINT},
+      {"Ctrl+\\", {}, [&](int, Terminal& t) { t.type(half + "\x1c"); }, -1, SIGQUIT},
+      {"Ctrl+Z, then fg",
+       {},
+       [&](int prompts, Terminal& t) {
+         if (prompts == 1) t.type(half + "\x1a");
+         if (prompts == 0) {
+           EXPECT_TRUE(t.echoes()) << "stopped with the echo off";
+           t.signal(SIGCONT);
+         }
+         if (prompts == 2) t.type(FbServer::password() + "\n");
+       },
+       0, 0},
+      {"SIGHUP under nohup",
+       {SIGHUP},
+       [&](int, Terminal& t) {
+         t.type(half);
+         t.signal(SIGHUP);
+         t.type(rest + "\n");
+       },
+       0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Invocation inv;
+    inv.env["ISC_PASSWORD"] = std::nullopt;
+    inv.ignoredSignals = c.ignored;
+    std::string screen;
+    std::size_t prompts = 0, stops = 0;
+    inv.terminal = [&](const std::string& shown, Terminal& t) {
+      screen += shown;
+      if (occurrences(screen, prompt) > prompts) c.act(static_cast<int>(++prompts), t);
+      if (occurrences(screen, kJobStopped) > stops) {
+        ++stops;
+        c.act(0, t);
+      }
+    };
+    const Outcome r = tornavel({"pendientes"}, inv);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.signal, c.signal);
+    EXPECT_EQ(r.echoAfter, true);
+    EXPECT_FALSE(contains(screen, half)) << screen;
+    EXPECT_FALSE(contains(screen, rest)) << screen;
+    if (c.status == 0) {
+      EXPECT_EQ(r.out, "Documentos de inventario en la cola: 0\n");
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // goes in it on Windows only: elsewhere file names are in the locale's
 // encoding.
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -24,9 +25,29 @@ std::string utf8ToAnsi(std::string_view utf8);
 std::string utf8OrAnsiToUtf8(std::string_view bytes);
 
 #ifndef _WIN32
+// Text the locale's encoding cannot hold: a character it lacks (ASCII, under
+// the C locale that cron and minimal containers run in), or bytes that are
+// not UTF-8 at all. A substitute would name another file, or send another
+// password, without a word.
+class NotInLocale : public std::runtime_error {
+ public:
+  NotInLocale(std::string character, std::string codeset);
+  // The first character at fault, in UTF-8; empty when the bytes are not UTF-8.
+  const std::string& character() const { return character_; }
+  // The locale's encoding, as the C library names it.
+  const std::string& codeset() const { return codeset_; }
+  // The refusal in Spanish, about `subject` ("la contraseña"), with the way
+  // out; the character is named unless `secret`.
+  std::string explain(const std::string& subject, bool secret) const;
+
+ private:
+  std::string character_;
+  std::string codeset_;
+};
+
 // UTF-8 to the encoding of the C library's current locale, in which the file
 // system names files and the Firebird client reads a connection string.
-// Never fails: a character the encoding lacks, or a malformed byte, becomes "?".
+// Throws NotInLocale for what the encoding cannot hold.
 std::string utf8ToLocale(std::string_view utf8);
 #endif
 

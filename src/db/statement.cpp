@@ -1,128 +1,20 @@
-#include "db/database.h"
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 
+#include "db/busy.h"
 #include "db/client.h"
-#include "db/wipe.h"
-#include "settings/codepage.h"
+#include "db/clienttext.h"
+#include "db/database.h"
+#include "text/codepage.h"
+#include "text/trim.h"
 
 namespace tornavel::db {
 namespace {
-
-struct BusyState {
-  BusyHooks hooks;
-  int depth = 0;       // open actions and calls
-  bool shown = false;  // `begin` has run and `end` not yet
-};
-
-BusyState& busyState() {
-  static BusyState state;
-  return state;
-}
-
-void busyShow() {
-  BusyState& s = busyState();
-  if (s.shown) return;
-  s.shown = true;
-  if (s.hooks.begin) s.hooks.begin();
-}
-
-void busyHide() {
-  BusyState& s = busyState();
-  if (!s.shown) return;
-  s.shown = false;
-  if (s.hooks.end) s.hooks.end();
-}
-
-// Marks one blocking call into the client library: an action of its own
-// that shows the hooks' `begin` at once.
-class Busy {
- public:
-  Busy() { busyShow(); }
-
- private:
-  BusyAction action_;
-};
-
-bool failed(const ISC_STATUS* st) { return st[0] == 1 && st[1] != 0; }
-
-std::string trimControls(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-  return s.substr(b, e - b);
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-void upperFirst(std::string& s) {
-  if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = static_cast<char>(s[0] - 'a' + 'A');
-}
-
-// The client's texts quote what it was given: a file name in the encoding of
-// the connection string (below), or the database's own text in the ANSI code
-// page, which is seldom valid UTF-8.
-std::string clientText(std::string_view bytes) {
-#ifdef _WIN32
-  return ansiToUtf8(bytes);
-#else
-  return utf8OrAnsiToUtf8(bytes);
-#endif
-}
-
-// The message of an error raised from a status vector: the component's path,
-// the text of the SQL code, then every message of the vector, one a line.
-DatabaseError composeError(const ClientApi& api, const std::string& path, const ISC_STATUS* status) {
-  std::string msg = path + ":\r\n";
-  const ISC_LONG sqlcode = api.sqlcode(status);
-  char buf[1024] = {};
-  api.sql_interprete(static_cast<short>(sqlcode), buf, static_cast<short>(sizeof buf));
-  std::string sqlText = clientText(buf);
-  for (std::size_t at; (at = sqlText.find("\\n")) != std::string::npos;) sqlText.erase(at, 2);
-  upperFirst(sqlText);
-  msg += sqlText;
-  if (sqlText.empty() || sqlText.back() != '.') msg += ".\r\n";
-
-  const ISC_STATUS* vector = status;
-  for (;;) {
-    std::memset(buf, 0, sizeof buf);
-    ISC_LONG n;
-    if (api.fb_interpret) {
-      n = api.fb_interpret(buf, sizeof buf, &vector);
-    } else {
-      ISC_STATUS* v = const_cast<ISC_STATUS*>(vector);
-      n = api.isc_interprete(buf, &v);
-      vector = v;
-    }
-    if (n <= 0) break;
-    std::string line = clientText(std::string_view(buf, std::strlen(buf)));
-    upperFirst(line);
-    if (line.empty() || line.back() != '.') line += '.';
-    msg += line + "\r\n";
-  }
-  return DatabaseError(msg, static_cast<std::int32_t>(status[1]), static_cast<std::int32_t>(sqlcode));
-}
-
-// The client takes the connection string and the login's values in the
-// encoding it takes for the system's: the ANSI code page on Windows; elsewhere
-// the locale's, in which the file system names files. It refuses any other
-// bytes, and passes them on to the server in UTF-8.
-std::string toClientEncoding(const std::string& text) {
-#ifdef _WIN32
-  return utf8ToAnsi(text);
-#else
-  return utf8ToLocale(text);
-#endif
-}
 
 constexpr std::chrono::sys_days kFirebirdEpoch = std::chrono::year{1858} / 11 / 17;
 
@@ -202,6 +94,47 @@ struct SqlDa {
   }
 };
 
+// When the client has more columns (or parameters) to describe than `da`
+// has room for, `da` grows to hold them all and `describe` fills it again.
+void fitDescription(SqlDa& da, const std::function<void(XSQLDA*)>& describe) {
+  if (da.da()->sqld <= da.da()->sqln) return;
+  const short n = da.da()->sqld;
+  da.resize(n);
+  Busy busy;
+  describe(da.da());
+}
+
+// The prepared statement's type (isc_info_sql_stmt_*); 0 when the client
+// does not say.
+int statementType(const ClientApi& api, isc_stmt_handle* handle, const std::string& path) {
+  ISC_STATUS_ARRAY st = {};
+  const char item = isc_info_sql_stmt_type;
+  char info[16] = {};
+  {
+    Busy busy;
+    api.dsql_sql_info(st, handle, 1, &item, sizeof info, info);
+  }
+  if (failed(st)) throw composeError(api, path, st);
+  if (info[0] != isc_info_sql_stmt_type) return 0;
+  const short len = static_cast<short>(api.vax_integer(info + 1, 2));
+  return len > 0 && len <= 4 ? static_cast<int>(api.vax_integer(info + 3, len)) : 0;
+}
+
+// Room for each column's value and null flag, where the client writes the
+// fetched row.
+void bindColumns(XSQLDA* out, std::vector<std::vector<char>>& data, std::vector<short>& nulls) {
+  data.assign(static_cast<std::size_t>(out->sqld), {});
+  nulls.assign(static_cast<std::size_t>(out->sqld), 0);
+  for (short i = 0; i < out->sqld; ++i) {
+    XSQLVAR& v = out->sqlvar[i];
+    std::size_t size = static_cast<std::size_t>(v.sqllen);
+    if ((v.sqltype & ~1) == SQL_VARYING) size += 2;
+    data[static_cast<std::size_t>(i)].assign(std::max<std::size_t>(size, 8), 0);
+    v.sqldata = data[static_cast<std::size_t>(i)].data();
+    v.sqlind = &nulls[static_cast<std::size_t>(i)];
+  }
+}
+
 std::int32_t checkedInt32(long double v, const std::string& shown) {
   if (!(v >= std::numeric_limits<std::int32_t>::min() - 0.5L && v < std::numeric_limits<std::int32_t>::max() + 0.5L))
     throw Error("Value " + shown + " is out of the range of an integer");
@@ -236,201 +169,6 @@ std::string timeText(ISC_TIME t) {
 }
 
 }  // namespace
-
-void setBusyHooks(BusyHooks hooks) {
-  busyHide();
-  busyState().hooks = std::move(hooks);
-}
-
-BusyAction::BusyAction() { ++busyState().depth; }
-
-BusyAction::~BusyAction() {
-  if (--busyState().depth == 0) busyHide();
-}
-
-void BusyAction::pause() { busyHide(); }
-
-std::string buildDpb(const std::vector<std::string>& lines) {
-  std::string dpb(1, static_cast<char>(isc_dpb_version1));
-  for (const std::string& raw : lines) {
-    const std::string line = trimControls(raw);
-    if (line.empty()) continue;
-    const std::size_t eq = line.find('=');
-    const std::string name = lower(trimControls(line.substr(0, eq)));
-    std::string value = eq == std::string::npos ? std::string() : toClientEncoding(line.substr(eq + 1));
-    int code;
-    if (name == "lc_ctype")
-      code = isc_dpb_lc_ctype;
-    else if (name == "user_name")
-      code = isc_dpb_user_name;
-    else if (name == "password")
-      code = isc_dpb_password;
-    else if (name == "sql_role_name")
-      code = isc_dpb_sql_role_name;
-    else
-      throw Error("Unknown connection parameter \"" + name + "\"");
-    if (value.size() > 255) {
-      wipe(value);
-      throw Error("The value of the connection parameter \"" + name + "\" is too long");
-    }
-    dpb += static_cast<char>(code);
-    dpb += static_cast<char>(value.size());
-    dpb += value;
-    wipe(value);
-  }
-  return dpb;
-}
-
-std::string buildTpb(const std::vector<std::string>& lines) {
-  static const std::pair<const char*, int> kItems[] = {
-      {"consistency", isc_tpb_consistency}, {"concurrency", isc_tpb_concurrency},
-      {"wait", isc_tpb_wait},               {"nowait", isc_tpb_nowait},
-      {"read", isc_tpb_read},               {"write", isc_tpb_write},
-      {"read_committed", isc_tpb_read_committed},
-      {"rec_version", isc_tpb_rec_version}, {"no_rec_version", isc_tpb_no_rec_version},
-  };
-  std::string tpb(1, static_cast<char>(isc_tpb_version3));
-  for (const std::string& raw : lines) {
-    std::string name = lower(trimControls(raw));
-    if (name.empty()) continue;
-    if (name.rfind("isc_tpb_", 0) == 0) name.erase(0, 8);
-    const auto it = std::find_if(std::begin(kItems), std::end(kItems),
-                                 [&](const auto& item) { return name == item.first; });
-    if (it == std::end(kItems)) throw Error("Unknown transaction parameter \"" + name + "\"");
-    tpb += static_cast<char>(it->second);
-  }
-  return tpb;
-}
-
-// ---------------------------------------------------------------- Database
-
-Database::Database(std::string path) : path_(std::move(path)) {}
-
-Database::~Database() {
-  try {
-    Close();
-  } catch (...) {
-  }
-}
-
-void Database::attach(Transaction* t) { transactions_.push_back(t); }
-void Database::detach(Transaction* t) { std::erase(transactions_, t); }
-void Database::attach(Statement* s) { statements_.push_back(s); }
-void Database::detach(Statement* s) { std::erase(statements_, s); }
-
-void Database::Open() {
-  if (Connected()) return;
-  if (DBName.empty()) throw DatabaseError("Database name is missing.", 0);
-  api_ = &loadClient(LibraryName);
-  std::string dpb = buildDpb(DBParams);
-  const std::string file = toClientEncoding(DBName);
-  ISC_STATUS_ARRAY st = {};
-  isc_db_handle h = 0;
-  {
-    Busy busy;
-    api_->attach_database(st, 0, file.c_str(), &h, static_cast<short>(dpb.size()), dpb.data());
-  }
-  wipe(dpb);
-  if (failed(st)) throw composeError(*api_, path_, st);
-  handle_ = h;
-}
-
-void Database::Close() {
-  if (!Connected()) return;
-  for (Transaction* t : transactions_) {
-    if (t->Active()) {
-      try {
-        t->Rollback();
-      } catch (...) {
-      }
-    }
-    t->forget();
-  }
-  for (Statement* s : statements_) s->forget();
-  ISC_STATUS_ARRAY st = {};
-  {
-    Busy busy;
-    api_->detach_database(st, &handle_);
-  }
-  // A detach that fails leaves nothing usable behind: the attachment is gone
-  // or unreachable, and the program treats the connection as closed.
-  const bool bad = failed(st);
-  handle_ = 0;
-  if (bad) throw composeError(*api_, path_, st);
-}
-
-// ------------------------------------------------------------- Transaction
-
-Transaction::Transaction(Database& db, std::string path) : db_(db), path_(std::move(path)) {
-  db_.attach(this);
-}
-
-Transaction::~Transaction() {
-  if (Active()) {
-    try {
-      Rollback();
-    } catch (...) {
-    }
-  }
-  db_.detach(this);
-}
-
-void Transaction::requireActive() const {
-  if (!Active()) throw DatabaseError(path_ + " :Transaction is not active.", 0);
-}
-
-void Transaction::closeResultSets() {
-  for (Statement* s : db_.statements_) {
-    if (&s->tr_ == this && s->Open()) s->Close();
-  }
-}
-
-void Transaction::forget() { handle_ = 0; }
-
-void Transaction::StartTransaction() {
-  if (Active()) return;
-  if (!db_.Connected()) throw DatabaseError(db_.path() + ": Cannot perform operation -- DB is not open.", 0);
-  const std::string tpb = buildTpb(TRParams);
-  TransactionBlock teb{&db_.handle_, static_cast<int>(tpb.size()), tpb.data()};
-  ISC_STATUS_ARRAY st = {};
-  isc_tr_handle h = 0;
-  {
-    Busy busy;
-    db_.api_->start_multiple(st, &h, 1, &teb);
-  }
-  if (failed(st)) throw composeError(*db_.api_, path_, st);
-  handle_ = h;
-}
-
-void Transaction::Commit() {
-  requireActive();
-  closeResultSets();
-  ISC_STATUS_ARRAY st = {};
-  {
-    Busy busy;
-    db_.api_->commit_transaction(st, &handle_);
-  }
-  if (failed(st)) throw composeError(*db_.api_, path_, st);
-  handle_ = 0;
-}
-
-void Transaction::Rollback() {
-  requireActive();
-  try {
-    closeResultSets();
-  } catch (const Error&) {
-    // The rollback ends the cursor anyway.
-  }
-  ISC_STATUS_ARRAY st = {};
-  {
-    Busy busy;
-    db_.api_->rollback_transaction(st, &handle_);
-  }
-  if (failed(st)) throw composeError(*db_.api_, path_, st);
-  handle_ = 0;
-}
-
-// --------------------------------------------------------------- Statement
 
 struct Statement::Param::Value {
   enum class Kind { Null, Date, Integer, Text } kind = Kind::Null;
@@ -538,6 +276,10 @@ void Statement::prepare() {
   Impl& m = *impl_;
   ISC_STATUS_ARRAY st = {};
   const ClientApi& api = *db_.api_;
+  const auto dialect = static_cast<unsigned short>(db_.SQLDialect);
+  const auto check = [&] {
+    if (failed(st)) fail(st);
+  };
   if (!m.handle) {
     Busy busy;
     api.dsql_alloc_statement2(st, &db_.handle_, &m.handle);
@@ -552,55 +294,26 @@ void Statement::prepare() {
   m.out.resize(20);
   {
     Busy busy;
-    api.dsql_prepare(st, &tr_.handle_, &m.handle, static_cast<unsigned short>(text.size()), text.c_str(),
-                     static_cast<unsigned short>(db_.SQLDialect), m.out.da());
+    api.dsql_prepare(st, &tr_.handle_, &m.handle, static_cast<unsigned short>(text.size()), text.c_str(), dialect,
+                     m.out.da());
   }
-  if (failed(st)) fail(st);
-  if (m.out.da()->sqld > m.out.da()->sqln) {
-    const short n = m.out.da()->sqld;
-    m.out.resize(n);
-    Busy busy;
-    api.dsql_describe(st, &m.handle, static_cast<unsigned short>(db_.SQLDialect), m.out.da());
-    if (failed(st)) fail(st);
-  }
+  check();
+  fitDescription(m.out, [&](XSQLDA* da) {
+    api.dsql_describe(st, &m.handle, dialect, da);
+    check();
+  });
   m.in.resize(10);
   {
     Busy busy;
-    api.dsql_describe_bind(st, &m.handle, static_cast<unsigned short>(db_.SQLDialect), m.in.da());
+    api.dsql_describe_bind(st, &m.handle, dialect, m.in.da());
   }
-  if (failed(st)) fail(st);
-  if (m.in.da()->sqld > m.in.da()->sqln) {
-    const short n = m.in.da()->sqld;
-    m.in.resize(n);
-    Busy busy;
-    api.dsql_describe_bind(st, &m.handle, static_cast<unsigned short>(db_.SQLDialect), m.in.da());
-    if (failed(st)) fail(st);
-  }
-
-  const char item = isc_info_sql_stmt_type;
-  char info[16] = {};
-  {
-    Busy busy;
-    api.dsql_sql_info(st, &m.handle, 1, &item, sizeof info, info);
-  }
-  if (failed(st)) fail(st);
-  m.type = 0;
-  if (info[0] == isc_info_sql_stmt_type) {
-    const short len = static_cast<short>(api.vax_integer(info + 1, 2));
-    if (len > 0 && len <= 4) m.type = static_cast<int>(api.vax_integer(info + 3, len));
-  }
-
-  XSQLDA* out = m.out.da();
-  m.outData.assign(static_cast<std::size_t>(out->sqld), {});
-  m.outNull.assign(static_cast<std::size_t>(out->sqld), 0);
-  for (short i = 0; i < out->sqld; ++i) {
-    XSQLVAR& v = out->sqlvar[i];
-    std::size_t size = static_cast<std::size_t>(v.sqllen);
-    if ((v.sqltype & ~1) == SQL_VARYING) size += 2;
-    m.outData[static_cast<std::size_t>(i)].assign(std::max<std::size_t>(size, 8), 0);
-    v.sqldata = m.outData[static_cast<std::size_t>(i)].data();
-    v.sqlind = &m.outNull[static_cast<std::size_t>(i)];
-  }
+  check();
+  fitDescription(m.in, [&](XSQLDA* da) {
+    api.dsql_describe_bind(st, &m.handle, dialect, da);
+    check();
+  });
+  m.type = statementType(api, &m.handle, path_);
+  bindColumns(m.out.da(), m.outData, m.outNull);
   m.prepared = true;
 }
 

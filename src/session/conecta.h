@@ -7,14 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "app/messagebox.h"
-
 namespace tornavel::db {
 class Database;
 class Transaction;
 }  // namespace tornavel::db
 
-namespace tornavel::app {
+namespace tornavel::session {
 
 // Opens `LocalDB` anew as `usuario` with `pass`. Nothing when the connection
 // is open; otherwise the words the failure is reported in, with the
@@ -24,15 +22,7 @@ namespace tornavel::app {
 std::optional<std::string> Conecta(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& usuario,
                                    const std::string& pass, const std::string& libraryName = "fbclient.dll");
 
-// The window's login: Conecta, with a failure shown under "Error".
-// Opens `LocalDB` anew as `usuario` with `pass`, with the fixed connection
-// and transaction parameters. True when the connection is open; false after
-// it has shown why not, with the connection closed. `libraryName` is the
-// client library as the connection names it; tests name one that is missing.
-bool ConectaBD(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& usuario, const std::string& pass,
-               MessageBox& box, const std::string& libraryName = "fbclient.dll");
-
 // The words a failed login is reported in.
 std::string loginFailureText(int ibErrorCode, const std::string& message);
 
-}  // namespace tornavel::app
+}  // namespace tornavel::session

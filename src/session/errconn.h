@@ -2,7 +2,9 @@
 // The start-up error texts: why no database connection could be defined from
 // Sondel's settings and Microsip's catalogue.
 
-namespace tornavel::app {
+#include <string>
+
+namespace tornavel::session {
 
 // The settings named a connection and a company, but the catalogue has no
 // usable entry for them.
@@ -12,4 +14,8 @@ inline constexpr const char* kErrCarpeta = "Este programa debe estar en la misma
 // A settings file is there, but it names no connection or no company.
 inline constexpr const char* kErrConfigurar = "Debe configurar una conexión a Microsip en Sondel";
 
-}  // namespace tornavel::app
+// The catalogue's XML file is there but could not be loaded or read: a
+// warning, after which the start-up goes on without the database path.
+inline std::string xmlErrorText(const std::string& why) { return "No fue posible cargar la configuración XML\r" + why; }
+
+}  // namespace tornavel::session

@@ -1,23 +1,13 @@
-#include "app/conecta.h"
+#include "session/conecta.h"
 
 #include <exception>
 #include <optional>
 
 #include "db/database.h"
 #include "db/wipe.h"
+#include "text/trim.h"
 
-namespace tornavel::app {
-namespace {
-
-// Blanks and control characters around the user name are not part of it.
-std::string trimBlanks(const std::string& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
-
-}  // namespace
+namespace tornavel::session {
 
 std::string loginFailureText(int ibErrorCode, const std::string& message) {
   switch (ibErrorCode) {
@@ -40,7 +30,7 @@ std::optional<std::string> Conecta(db::Database& LocalDB, db::Transaction& TranU
     LocalDB.LibraryName = libraryName;
     LocalDB.DBParams = {
         "lc_ctype=None",
-        "user_name=" + trimBlanks(usuario),
+        "user_name=" + trimControls(usuario),
         "password=",
         "sql_role_name=USUARIO_MICROSIP",
     };
@@ -65,12 +55,4 @@ std::optional<std::string> Conecta(db::Database& LocalDB, db::Transaction& TranU
   }
 }
 
-bool ConectaBD(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& usuario, const std::string& pass,
-               MessageBox& box, const std::string& libraryName) {
-  const std::optional<std::string> failure = Conecta(LocalDB, TranUPD, usuario, pass, libraryName);
-  if (!failure) return true;
-  box.show(*failure, "Error", MB_OK | MB_ICONERROR);
-  return false;
-}
-
-}  // namespace tornavel::app
+}  // namespace tornavel::session

@@ -1,4 +1,4 @@
-#include "settings/codepage.h"
+#include "text/codepage.h"
 
 #include <iconv.h>
 #ifndef _WIN32
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace tornavel {
 namespace {
@@ -136,11 +137,51 @@ std::string utf8OrAnsiToUtf8(std::string_view bytes) {
 }
 
 #ifndef _WIN32
+namespace {
+
+// The well-formed UTF-8 character `text` begins with, or nothing: no stray
+// or missing continuation bytes, no overlong form, no surrogate, nothing
+// beyond U+10FFFF.
+std::string_view utf8Character(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text.front());
+  const std::size_t n = utf8SequenceLength(lead);
+  if (n == 1 || text.size() < n) return {};
+  char32_t cp = lead & (0x7Fu >> n);
+  for (std::size_t i = 1; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if ((b & 0xC0) != 0x80) return {};
+    cp = (cp << 6) | (b & 0x3Fu);
+  }
+  static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
+  return text.substr(0, n);
+}
+
+}  // namespace
+
+NotInLocale::NotInLocale(std::string character, std::string codeset)
+    : std::runtime_error(character.empty() ? "text that is not UTF-8"
+                                           : "a character the locale's encoding " + codeset + " cannot hold"),
+      character_(std::move(character)),
+      codeset_(std::move(codeset)) {}
+
+std::string NotInLocale::explain(const std::string& subject, bool secret) const {
+  const std::string wayOut = "; use una configuración regional UTF-8, por ejemplo LANG=es_MX.UTF-8";
+  if (character_.empty()) return subject + " tiene bytes que no son texto UTF-8 válido" + wayOut;
+  return subject + (secret ? " tiene un carácter " : " tiene «" + character_ + "», ") +
+         "que la codificación de caracteres de la configuración regional (" + codeset_ + ") no puede representar" +
+         wayOut;
+}
+
 std::string utf8ToLocale(std::string_view utf8) {
   // Asked at every call: a process starts in the C locale and takes the
   // user's only when the application object is made.
-  Converter conv(::nl_langinfo(CODESET), "UTF-8");
-  return fromUtf8(conv, utf8);
+  const char* codeset = ::nl_langinfo(CODESET);
+  Converter conv(codeset, "UTF-8");
+  std::string out;
+  out.reserve(utf8.size());
+  if (!conv.convert(utf8, out)) throw NotInLocale(std::string(utf8Character(utf8)), codeset);
+  return out;
 }
 #endif
 

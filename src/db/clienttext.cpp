@@ -1,0 +1,74 @@
+#include "db/clienttext.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "text/codepage.h"
+
+namespace tornavel::db {
+namespace {
+
+void upperFirst(std::string& s) {
+  if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = static_cast<char>(s[0] - 'a' + 'A');
+}
+
+// The client's texts quote what it was given: a file name in the encoding of
+// the connection string (below), or the database's own text in the ANSI code
+// page, which is seldom valid UTF-8.
+std::string clientText(std::string_view bytes) {
+#ifdef _WIN32
+  return ansiToUtf8(bytes);
+#else
+  return utf8OrAnsiToUtf8(bytes);
+#endif
+}
+
+}  // namespace
+
+DatabaseError composeError(const ClientApi& api, const std::string& path, const ISC_STATUS* status) {
+  std::string msg = path + ":\r\n";
+  const ISC_LONG sqlcode = api.sqlcode(status);
+  char buf[1024] = {};
+  api.sql_interprete(static_cast<short>(sqlcode), buf, static_cast<short>(sizeof buf));
+  std::string sqlText = clientText(buf);
+  for (std::size_t at; (at = sqlText.find("\\n")) != std::string::npos;) sqlText.erase(at, 2);
+  upperFirst(sqlText);
+  msg += sqlText;
+  if (sqlText.empty() || sqlText.back() != '.') msg += ".\r\n";
+
+  const ISC_STATUS* vector = status;
+  for (;;) {
+    std::memset(buf, 0, sizeof buf);
+    ISC_LONG n;
+    if (api.fb_interpret) {
+      n = api.fb_interpret(buf, sizeof buf, &vector);
+    } else {
+      ISC_STATUS* v = const_cast<ISC_STATUS*>(vector);
+      n = api.isc_interprete(buf, &v);
+      vector = v;
+    }
+    if (n <= 0) break;
+    std::string line = clientText(std::string_view(buf, std::strlen(buf)));
+    upperFirst(line);
+    if (line.empty() || line.back() != '.') line += '.';
+    msg += line + "\r\n";
+  }
+  return DatabaseError(msg, static_cast<std::int32_t>(status[1]), static_cast<std::int32_t>(sqlcode));
+}
+
+std::string toClientEncoding(const std::string& text, [[maybe_unused]] const std::string& parameter) {
+#ifdef _WIN32
+  return utf8ToAnsi(text);
+#else
+  try {
+    return utf8ToLocale(text);
+  } catch (const NotInLocale& e) {
+    if (parameter.empty()) throw Error(e.explain("la ruta de la base de datos " + text, false));
+    if (parameter == "password") throw Error(e.explain("la contraseña", true));
+    if (parameter == "user_name") throw Error(e.explain("el nombre de usuario", false));
+    throw Error(e.explain("el parámetro de conexión " + parameter, false));
+  }
+#endif
+}
+
+}  // namespace tornavel::db

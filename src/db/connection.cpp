@@ -1,0 +1,66 @@
+#include "db/busy.h"
+#include "db/client.h"
+#include "db/clienttext.h"
+#include "db/database.h"
+#include "db/wipe.h"
+
+namespace tornavel::db {
+
+Database::Database(std::string path) : path_(std::move(path)) {}
+
+Database::~Database() {
+  try {
+    Close();
+  } catch (...) {
+  }
+}
+
+void Database::attach(Transaction* t) { transactions_.push_back(t); }
+void Database::detach(Transaction* t) { std::erase(transactions_, t); }
+void Database::attach(Statement* s) { statements_.push_back(s); }
+void Database::detach(Statement* s) { std::erase(statements_, s); }
+
+void Database::Open() {
+  if (Connected()) return;
+  if (DBName.empty()) throw DatabaseError("Database name is missing.", 0);
+  api_ = &loadClient(LibraryName);
+  // The path first: a refusal leaves no parameter block with the password
+  // behind.
+  const std::string file = toClientEncoding(DBName, {});
+  std::string dpb = buildDpb(DBParams);
+  ISC_STATUS_ARRAY st = {};
+  isc_db_handle h = 0;
+  {
+    Busy busy;
+    api_->attach_database(st, 0, file.c_str(), &h, static_cast<short>(dpb.size()), dpb.data());
+  }
+  wipe(dpb);
+  if (failed(st)) throw composeError(*api_, path_, st);
+  handle_ = h;
+}
+
+void Database::Close() {
+  if (!Connected()) return;
+  for (Transaction* t : transactions_) {
+    if (t->Active()) {
+      try {
+        t->Rollback();
+      } catch (...) {
+      }
+    }
+    t->forget();
+  }
+  for (Statement* s : statements_) s->forget();
+  ISC_STATUS_ARRAY st = {};
+  {
+    Busy busy;
+    api_->detach_database(st, &handle_);
+  }
+  // A detach that fails leaves nothing usable behind: the attachment is gone
+  // or unreachable, and the program treats the connection as closed.
+  const bool bad = failed(st);
+  handle_ = 0;
+  if (bad) throw composeError(*api_, path_, st);
+}
+
+}  // namespace tornavel::db

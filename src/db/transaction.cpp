@@ -1,0 +1,77 @@
+#include "db/busy.h"
+#include "db/client.h"
+#include "db/clienttext.h"
+#include "db/database.h"
+
+namespace tornavel::db {
+
+Transaction::Transaction(Database& db, std::string path) : db_(db), path_(std::move(path)) {
+  db_.attach(this);
+}
+
+Transaction::~Transaction() {
+  if (Active()) {
+    try {
+      Rollback();
+    } catch (...) {
+    }
+  }
+  db_.detach(this);
+}
+
+void Transaction::requireActive() const {
+  if (!Active()) throw DatabaseError(path_ + " :Transaction is not active.", 0);
+}
+
+void Transaction::closeResultSets() {
+  for (Statement* s : db_.statements_) {
+    if (&s->tr_ == this && s->Open()) s->Close();
+  }
+}
+
+void Transaction::forget() { handle_ = 0; }
+
+void Transaction::StartTransaction() {
+  if (Active()) return;
+  if (!db_.Connected()) throw DatabaseError(db_.path() + ": Cannot perform operation -- DB is not open.", 0);
+  const std::string tpb = buildTpb(TRParams);
+  TransactionBlock teb{&db_.handle_, static_cast<int>(tpb.size()), tpb.data()};
+  ISC_STATUS_ARRAY st = {};
+  isc_tr_handle h = 0;
+  {
+    Busy busy;
+    db_.api_->start_multiple(st, &h, 1, &teb);
+  }
+  if (failed(st)) throw composeError(*db_.api_, path_, st);
+  handle_ = h;
+}
+
+void Transaction::Commit() {
+  requireActive();
+  closeResultSets();
+  ISC_STATUS_ARRAY st = {};
+  {
+    Busy busy;
+    db_.api_->commit_transaction(st, &handle_);
+  }
+  if (failed(st)) throw composeError(*db_.api_, path_, st);
+  handle_ = 0;
+}
+
+void Transaction::Rollback() {
+  requireActive();
+  try {
+    closeResultSets();
+  } catch (const Error&) {
+    // The rollback ends the cursor anyway.
+  }
+  ISC_STATUS_ARRAY st = {};
+  {
+    Busy busy;
+    db_.api_->rollback_transaction(st, &handle_);
+  }
+  if (failed(st)) throw composeError(*db_.api_, path_, st);
+  handle_ = 0;
+}
+
+}  // namespace tornavel::db

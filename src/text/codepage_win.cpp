@@ -1,0 +1,63 @@
+// Text conversion on Windows: the workstation's own ANSI code page, through
+// the system's converters, as every other program on it reads and writes
+// Sondel's files and talks to the Firebird client. No iconv there.
+#include "text/codepage.h"
+
+#include <windows.h>
+
+#include <stdexcept>
+
+namespace tornavel {
+namespace {
+
+std::wstring toWide(UINT codePage, DWORD flags, std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const int size = static_cast<int>(bytes.size());
+  const int n = MultiByteToWideChar(codePage, flags, bytes.data(), size, nullptr, 0);
+  if (n <= 0) throw std::runtime_error("MultiByteToWideChar failed");
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(codePage, flags, bytes.data(), size, wide.data(), n);
+  return wide;
+}
+
+std::string fromWide(UINT codePage, const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int n = WideCharToMultiByte(codePage, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) throw std::runtime_error("WideCharToMultiByte failed");
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(codePage, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+bool isAscii(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+bool isUtf8(std::string_view bytes) {
+  return bytes.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
+                                              static_cast<int>(bytes.size()), nullptr, 0) > 0;
+}
+
+}  // namespace
+
+std::string ansiToUtf8(std::string_view ansi) {
+  if (isAscii(ansi)) return std::string(ansi);
+  return fromWide(CP_UTF8, toWide(CP_ACP, 0, ansi));
+}
+
+std::string utf8ToAnsi(std::string_view utf8) {
+  if (isAscii(utf8)) return std::string(utf8);
+  // Malformed UTF-8 becomes U+FFFD here, and "?" in the code page, as any
+  // character the code page lacks.
+  return fromWide(CP_ACP, toWide(CP_UTF8, 0, utf8));
+}
+
+std::string utf8OrAnsiToUtf8(std::string_view bytes) {
+  if (isAscii(bytes) || isUtf8(bytes)) return std::string(bytes);
+  return ansiToUtf8(bytes);
+}
+
+}  // namespace tornavel
