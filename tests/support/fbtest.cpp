@@ -1,14 +1,21 @@
 #include "support/fbtest.h"
 
-#include <dlfcn.h>
 #include <ibase.h>
+
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#else
+#include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <stdexcept>
 #include <thread>
 
@@ -33,14 +40,23 @@ struct AdminApi {
 
   static const AdminApi& get() {
     static const AdminApi api = [] {
+#ifdef _WIN32
+      HMODULE h = ::LoadLibraryA("fbclient.dll");
+      if (!h)
+        throw std::runtime_error("cannot load the Firebird client fbclient.dll: error " +
+                                 std::to_string(::GetLastError()));
+      const auto sym = [h](const char* name) { return reinterpret_cast<void*>(::GetProcAddress(h, name)); };
+#else
       void* h = ::dlopen("libfbclient.so.2", RTLD_NOW);
       if (!h) throw std::runtime_error(std::string("cannot load the Firebird client: ") + ::dlerror());
+      const auto sym = [h](const char* name) { return ::dlsym(h, name); };
+#endif
       AdminApi a{};
-      a.execute_immediate = reinterpret_cast<decltype(a.execute_immediate)>(::dlsym(h, "isc_dsql_execute_immediate"));
-      a.attach = reinterpret_cast<decltype(a.attach)>(::dlsym(h, "isc_attach_database"));
-      a.drop = reinterpret_cast<decltype(a.drop)>(::dlsym(h, "isc_drop_database"));
-      a.detach = reinterpret_cast<decltype(a.detach)>(::dlsym(h, "isc_detach_database"));
-      a.interpret = reinterpret_cast<decltype(a.interpret)>(::dlsym(h, "fb_interpret"));
+      a.execute_immediate = reinterpret_cast<decltype(a.execute_immediate)>(sym("isc_dsql_execute_immediate"));
+      a.attach = reinterpret_cast<decltype(a.attach)>(sym("isc_attach_database"));
+      a.drop = reinterpret_cast<decltype(a.drop)>(sym("isc_drop_database"));
+      a.detach = reinterpret_cast<decltype(a.detach)>(sym("isc_detach_database"));
+      a.interpret = reinterpret_cast<decltype(a.interpret)>(sym("fb_interpret"));
       return a;
     }();
     return api;
@@ -164,6 +180,7 @@ std::vector<std::string> TestDatabase::rows(const std::string& query) const {
   return out;
 }
 
+#ifndef _WIN32
 namespace {
 
 void fbserver(const std::string& command, const std::string& state) {
@@ -225,11 +242,37 @@ void OwnServer::kill() {
 }
 
 void OwnServer::restart() { fbserver("restart", state_); }
+#endif
 
 std::vector<std::string> exportQueue(const TestDatabase& db) {
   return db.rows("SELECT tabla_id, id, d_tipo FROM exp_sync_id ORDER BY tabla_id, id");
 }
 
+#ifdef _WIN32
+// gfix is a Linux program: the same three steps through the parameter blocks
+// it sends, each an attachment of its own.
+void setReadOnly(const TestDatabase& db, bool readOnly) {
+  const AdminApi& api = AdminApi::get();
+  const auto step = [&](const std::string& what, std::initializer_list<std::pair<char, int>> items) {
+    std::string dpb = dpbFor(FbServer::password());
+    for (const auto& [code, value] : items) {
+      dpb += code;
+      dpb += static_cast<char>(4);
+      for (int i = 0; i < 4; ++i) dpb += static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+    ISC_STATUS_ARRAY st = {};
+    isc_db_handle h = 0;
+    const std::string p = db.path();
+    if (api.attach(st, 0, p.c_str(), &h, static_cast<short>(dpb.size()), dpb.data()))
+      throw std::runtime_error("failed: " + what + " " + p + ": " + api.text(st));
+    api.detach(st, &h);
+  };
+  step("shut single -force 0",
+       {{isc_dpb_shutdown, isc_dpb_shut_single | isc_dpb_shut_force}, {isc_dpb_shutdown_delay, 0}});
+  step(readOnly ? "mode read_only" : "mode read_write", {{isc_dpb_set_db_readonly, readOnly ? 1 : 0}});
+  step("online", {{isc_dpb_online, isc_dpb_shut_normal}});
+}
+#else
 void setReadOnly(const TestDatabase& db, bool readOnly) {
   const std::string gfix = "gfix -user SYSDBA -password '" + FbServer::password() + "' ";
   const std::string target = " '" + db.path() + "'";
@@ -240,6 +283,7 @@ void setReadOnly(const TestDatabase& db, bool readOnly) {
     if (std::system(line.c_str()) != 0) throw std::runtime_error("failed: " + line);
   }
 }
+#endif
 
 void createCompanySchema(const TestDatabase& db) {
   db.exec({

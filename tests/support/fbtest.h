@@ -71,6 +71,8 @@ struct Session {
   void run(const std::string& sql);
 };
 
+// (Not on Windows: scripts/fbserver is a Linux script.)
+#ifndef _WIN32
 // A server of the calling test's own, started with scripts/fbserver, for tests
 // that take the server away: the suite's shared server, which other tests use
 // at the same time, stays up. While it lives, FbServer, and with it
@@ -92,6 +94,7 @@ class OwnServer {
   std::string state_;
   std::vector<std::unique_ptr<ScopedEnv>> env_;
 };
+#endif
 
 // Sondel's queue as "tabla_id|id|d_tipo" rows, in that order.
 std::vector<std::string> exportQueue(const TestDatabase& db);

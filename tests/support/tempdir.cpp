@@ -6,12 +6,30 @@
 
 #include <QString>
 
+#ifdef _WIN32
+#include <random>
+#endif
+
 namespace tornavel::test {
 
 TempDir::TempDir() {
+#ifdef _WIN32
+  // No mkdtemp: a random name, taken only when create_directory made it.
+  static std::mt19937 random{std::random_device{}()};
+  const auto parent = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto candidate = parent / ("tornavel-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a scratch folder in " + parent.string());
+#else
   std::string tmpl = (std::filesystem::temp_directory_path() / "tornavel-test-XXXXXX").string();
   if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
   path_ = tmpl;
+#endif
 }
 
 TempDir::~TempDir() {
@@ -48,17 +66,21 @@ ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
     had_ = true;
     old_ = old;
   }
+  set(name, value);
+}
+
+ScopedEnv::~ScopedEnv() { set(name_.c_str(), had_ ? old_.c_str() : nullptr); }
+
+void ScopedEnv::set(const char* name, const char* value) {
+#ifdef _WIN32
+  // Windows has no empty variables: an empty value removes it, as unsetenv.
+  ::_putenv_s(name, value ? value : "");
+#else
   if (value)
     ::setenv(name, value, 1);
   else
     ::unsetenv(name);
-}
-
-ScopedEnv::~ScopedEnv() {
-  if (had_)
-    ::setenv(name_.c_str(), old_.c_str(), 1);
-  else
-    ::unsetenv(name_.c_str());
+#endif
 }
 
 std::string utf16le(std::string_view utf8) {

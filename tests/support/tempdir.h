@@ -45,6 +45,7 @@ class ScopedEnv {
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
+  static void set(const char* name, const char* value);
   std::string name_;
   std::string old_;
   bool had_ = false;

@@ -126,3 +126,16 @@ ISC_LONG WINAPI bridge_vax_integer(const ISC_SCHAR* p, short len)
 {
     return isc_vax_integer(p, len);
 }
+
+/* The test suite's own calls: creating a database is a statement of its own. */
+ISC_STATUS WINAPI bridge_dsql_execute_immediate(ISC_STATUS* st, isc_db_handle* db, isc_tr_handle* tr,
+                                                unsigned short len, const ISC_SCHAR* sql,
+                                                unsigned short dialect, const XSQLDA* in)
+{
+    return isc_dsql_execute_immediate(st, db, tr, len, sql, dialect, in);
+}
+
+ISC_STATUS WINAPI bridge_drop_database(ISC_STATUS* st, isc_db_handle* db)
+{
+    return isc_drop_database(st, db);
+}
