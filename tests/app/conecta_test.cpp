@@ -104,6 +104,9 @@ TEST_F(ConectaTest, ReconnectingRollsBackTheOpenTransaction) {
 // finds no UTF-8 locale to switch to) cannot hold a character of the login:
 // the refusal itself, not the server's words about a name never typed.
 TEST_F(ConectaTest, ALocaleThatCannotHoldACharacterIsRefusedBeforeTheAttach) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows sends the login in its ANSI code page, not in a locale's encoding";
+#endif
   struct Case {
     const char* what;
     std::string path;
@@ -146,6 +149,9 @@ TEST(LoginFailureText, DependsOnTheFirebirdCode) {
 }
 
 TEST(ConectaLocal, PlainLocalPathOpensThroughTheEmbeddedEngine) {
+#ifdef _WIN32
+  GTEST_SKIP() << "under Wine the client behind fbclient.dll is Linux's, to which a Windows path is no local path";
+#endif
   TempDir dir;
   const std::string file = (dir.path() / "LOCAL.fdb").string();
   createLocalDatabase(file);

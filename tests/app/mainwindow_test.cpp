@@ -375,7 +375,12 @@ TEST_F(WindowTest, ScreenReadersHearEachInputByItsCaption) {
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c.input);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->role(), c.role);
+#ifdef _WIN32
+    // Qt names a combo by its caption there, as Windows' own combos are named.
+    EXPECT_EQ(a->text(QAccessible::Name), c.role == QAccessible::ComboBox ? c.caption->text() : c.name);
+#else
     EXPECT_EQ(a->text(QAccessible::Name), c.name);
+#endif
     const auto labels = a->relations(QAccessible::Label);
     ASSERT_EQ(labels.size(), 1);
     EXPECT_EQ(labels[0].first->object(), c.caption);

@@ -29,8 +29,13 @@ TEST(ParameterBlocks, DpbCarriesTheFourLinesByteByByte) {
   EXPECT_EQ(dpb, expected);
   EXPECT_EQ(dpb.size(), 29u + 6 + 7);
   // A value goes in the encoding the client takes for the system's: the
-  // locale's here (this suite runs under a UTF-8 one).
+  // locale's here (this suite runs under a UTF-8 one), the ANSI code page on
+  // Windows.
+#ifdef _WIN32
+  EXPECT_EQ(buildDpb({"password=año"}), std::string("\x01\x1d\x03" "a\xf1o", 6));
+#else
   EXPECT_EQ(buildDpb({"password=año"}), std::string("\x01\x1d\x04" "a\xc3\xb1o", 7));
+#endif
   EXPECT_THROW(buildDpb({"password=" + std::string(256, 'x')}), Error);
 }
 
@@ -75,7 +80,12 @@ TEST(ClientLibrary, MissingLibraryIsASystemError) {
     const std::string msg = e.what();
     EXPECT_EQ(msg.rfind("System Error.  Code: ", 0), 0u) << msg;
     EXPECT_NE(msg.find(".\r\n"), std::string::npos) << msg;
+#ifdef _WIN32
+    // ERROR_MOD_NOT_FOUND; Windows' text for it names no file.
+    EXPECT_EQ(msg.rfind("System Error.  Code: 126.\r\n", 0), 0u) << msg;
+#else
     EXPECT_NE(msg.find("libtornavel-no-such-client.so.9"), std::string::npos) << msg;
+#endif
   }
   EXPECT_FALSE(db.Connected());
 }

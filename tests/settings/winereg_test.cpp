@@ -341,7 +341,17 @@ TEST_F(WinePrefixTest, NoPrefixOrNoSystemRegMeansNoRegistry) {
   EXPECT_EQ(platform().openLocalMachineKey("Software\\Microsip"), nullptr);
 }
 
+// The reader looks through a Linux file system, which tells letter cases
+// apart and separates with "/"; a Windows one does neither, so these two ask
+// something else there.
+#ifdef _WIN32
+#define SKIP_ON_WINDOWS() GTEST_SKIP() << "letter cases of a Linux file system"
+#else
+#define SKIP_ON_WINDOWS()
+#endif
+
 TEST_F(WinePrefixTest, SpecialFolderFindsProgramDataInAnyCase) {
+  SKIP_ON_WINDOWS();
   EXPECT_EQ(platform().specialFolder(kCsidlCommonAppData), "");
 
   dir_.mkdir("Drive_C/programdata");
@@ -355,6 +365,7 @@ TEST_F(WinePrefixTest, SpecialFolderIgnoresAFileNamedProgramData) {
 }
 
 TEST_F(WinePrefixTest, PathsResolveIgnoringCase) {
+  SKIP_ON_WINDOWS();
   dir_.write("Datos/Sub/Empresa.FDB", "x");
   dir_.write("Datos/Sub/a.txt", "x");
   dir_.write("Datos/Sub/A.TXT", "x");

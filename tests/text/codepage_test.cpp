@@ -9,6 +9,7 @@
 namespace tornavel {
 namespace {
 
+#ifndef _WIN32
 // File names follow whatever locale the process runs under, not a fixed
 // encoding: a Linux workstation may run any of them.
 TEST(Utf8ToLocale, FollowsTheLocaleOfTheProcess) {
@@ -63,6 +64,7 @@ TEST(Utf8ToLocale, RefusesWhatTheLocaleCannotHold) {
   }
   std::setlocale(LC_CTYPE, previous.c_str());
 }
+#endif  // Windows names files in UTF-16, and Tornavel never converts to a locale there.
 
 // Both ways between Windows-1252 and UTF-8: plain ASCII, accented and
 // typographic characters, and text that mixes them, so that a shortcut for
