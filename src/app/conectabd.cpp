@@ -19,7 +19,8 @@ bool ConectaBD(db::Database& LocalDB, db::Transaction& TranUPD, const std::strin
 Secret typedPassword(const QString& typed) {
   QStringEncoder toUtf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
   Secret pass(static_cast<std::size_t>(toUtf8.requiredSpace(typed.size())));
-  pass.appendWith([&](char* at, std::size_t) { return static_cast<std::size_t>(toUtf8.appendToBuffer(at, typed) - at); });
+  pass.appendWith(
+      [&](char* at, std::size_t) { return static_cast<std::size_t>(toUtf8.appendToBuffer(at, typed) - at); });
   return pass;
 }
 

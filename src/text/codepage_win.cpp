@@ -74,7 +74,8 @@ void utf8ToAnsi(std::string_view utf8, Secret& out) {
   if (n <= 0) throw std::runtime_error("WideCharToMultiByte failed");
   if (static_cast<std::size_t>(n) > out.capacity() - out.size()) throw std::length_error("no room for the text");
   out.appendWith([&](char* at, std::size_t room) {
-    return static_cast<std::size_t>(WideCharToMultiByte(CP_ACP, 0, w, units, at, static_cast<int>(room), nullptr, nullptr));
+    return static_cast<std::size_t>(
+        WideCharToMultiByte(CP_ACP, 0, w, units, at, static_cast<int>(room), nullptr, nullptr));
   });
 }
 
