@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i <= entries; ++i) {
     const QString name = (i <= entries / 2 ? QStringLiteral("Entrada - ") : QStringLiteral("Salida  - ")) +
                          QStringLiteral("Concepto de inventario %1").arg(i, 5, 10, QLatin1Char('0'));
-    records.push_back({std::to_string(i), name});
+    records.push_back({i, name.toStdString()});
     texts.append(name);
   }
 

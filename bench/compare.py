@@ -72,11 +72,18 @@ def stats(xs):
 ROWS = []
 
 
-def row(measure, ours, refs, unit, goal=""):
+def row(measure, ours, refs, unit, ratio_goal=None, ours_goal=None):
+    """One line of the table. A goal is met by the medians: the ratio's at
+    most `ratio_goal`, or Tornavel's own figure at most `ours_goal` units."""
     ratios = [o / r for o, r in zip(ours, refs)]
     lo, med, hi = stats(ratios)
+    goal, met = "", ""
+    if ratio_goal is not None:
+        goal, met = f"<= {ratio_goal:g}x", "yes" if med <= ratio_goal else "no"
+    elif ours_goal is not None:
+        goal, met = f"<= {ours_goal:g} {unit}", "yes" if statistics.median(ours) <= ours_goal else "no"
     ROWS.append((measure, f"{statistics.median(ours):.1f} {unit}", f"{statistics.median(refs):.1f} {unit}",
-                 f"{med:.2f}x ({lo:.2f}-{hi:.2f})", goal, str(len(ratios))))
+                 f"{med:.2f}x ({lo:.2f}-{hi:.2f})", goal, met, str(len(ratios))))
     print(f"  {measure}: ratio median {med:.2f} over {len(ratios)} pairs", file=sys.stderr)
 
 
@@ -165,9 +172,42 @@ def queue(documents, pairs, build):
     press.stdin.close()
     press.wait()
     ref.close()
-    label = f"{documents // 1000}k" if documents < 1000000 else f"{documents // 1000000}M"
-    row(f'"Enviar", {label} documents', env, renv, "ms")
-    row(f'"NO Enviar", {label} documents', noenv, rnoenv, "ms")
+    goal = 1.05 if documents >= 1000000 else None
+    row(f'"Enviar", {label(documents)} documents, vs isql', env, renv, "ms", goal)
+    row(f'"NO Enviar", {label(documents)} documents, vs isql', noenv, rnoenv, "ms", goal)
+
+
+def label(n):
+    return f"{n // 1000}k" if n < 1000000 else f"{n // 1000000}M"
+
+
+def command_line(documents, pairs, build, cwd, env):
+    """`tornavel enviar` as a script runs it, the whole process from exec to
+    exit, against isql run the same way on the same statement and commit.
+    The queue is emptied, untimed, before every run."""
+    name = f"BENCHCLI{documents}"
+    dsn = company(name,
+                  f"INSERT INTO doctos_in SELECT n, DATEADD(MOD(n, 365) DAY TO DATE '2026-01-01'), MOD(n, 9), "
+                  f"MOD(n, 4) FROM {numbers(documents)};")
+    cwd, prefix = sondel_folder(cwd, name)
+    env = dict(env, WINEPREFIX=prefix, ISC_PASSWORD=PASSWORD)
+    said = f"Se enviarán {documents} documentos"
+
+    def timed(cmd, script=None, expect=""):
+        isql(NO_ENVIAR + "\nCOMMIT;\n", dsn)
+        t0 = time.perf_counter()
+        r = subprocess.run(cmd, input=script, capture_output=True, text=True, env=env, cwd=cwd, timeout=600)
+        ms = (time.perf_counter() - t0) * 1e3
+        if r.returncode != 0 or expect not in r.stdout:
+            sys.exit(f"compare: {' '.join(cmd)} said ({r.returncode}) {r.stdout!r} {r.stderr!r}")
+        return ms
+
+    ours = lambda: timed([f"{build}/src/tornavel/tornavel", "enviar", "--desde", "2026-01-01", "--hasta", "2026-12-31"],
+                         expect=said)
+    theirs = lambda: timed(["isql-fb", "-q", "-user", "SYSDBA", "-password", PASSWORD, dsn],
+                           script=f"SET COUNT ON;\n{ENVIAR}\nCOMMIT;\n", expect=f"Records affected: {documents}")
+    t, r = alternate(pairs, ours, theirs)
+    row(f"`tornavel enviar`, {label(documents)} documents, whole process, vs isql", t, r, "ms")
 
 
 def sondel_folder(root, dsn_company):
@@ -187,78 +227,104 @@ def sondel_folder(root, dsn_company):
     return cwd, prefix
 
 
+def conectar(sizes, pairs, build, root, base):
+    """The press at each list size, offscreen; at 10k also on the X server."""
+    for n in sizes:
+        name = f"BENCHCONECTAR{n}"
+        dsn = company(name,
+                      "INSERT INTO almacenes SELECT n, 'Almacén ' || LPAD(n, 5, '0') || ' de la sucursal', "
+                      f"IIF(n = {n // 2}, 'S', 'N') FROM {numbers(n)};\n"
+                      "INSERT INTO conceptos_in SELECT n, IIF(MOD(n, 2) = 0, 'E', 'S'), "
+                      f"'Concepto de inventario ' || LPAD(n, 5, '0') FROM {numbers(n)};")
+        cwd, prefix = sondel_folder(os.path.join(root, name), name)
+        platforms = [("offscreen", dict(base, WINEPREFIX=prefix, QT_QPA_PLATFORM="offscreen"))]
+        if DISPLAY and n == 10000:
+            platforms.append(("X11", dict(base, WINEPREFIX=prefix, QT_QPA_PLATFORM="xcb", DISPLAY=DISPLAY)))
+        for platform, env in platforms:
+            def ours():
+                out = run([f"{build}/bench/conectar_press", PASSWORD], env=env, cwd=cwd)
+                if out[1:3] != [str(n + 1)] * 2:
+                    sys.exit(f"compare: the combos hold {out[1:3]}")
+                return float(out[0]), float(out[3])
+            def reference():
+                out = run([f"{build}/bench/cfetch", dsn, PASSWORD])
+                if out[1] != str(2 * n):
+                    sys.exit(f"compare: cfetch read {out[1]} rows")
+                return float(out[0]), float(out[2])
+            t, r = alternate(pairs, ours, reference)
+            what = f'"Conectar", {label(n)} + {label(n)} rows, {platform}'
+            row(f"{what}, wall, vs a C attach + fetch", [x[0] for x in t], [x[0] for x in r], "ms",
+                1.15 if n == 10000 else None)
+            row(f"{what}, client CPU, vs a C attach + fetch", [x[1] for x in t], [x[1] for x in r], "ms",
+                1.2 if platform == "offscreen" else None)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
-    ap.add_argument("--pairs", type=int, default=7)
-    ap.add_argument("--pairs-1m", type=int, default=5)
-    ap.add_argument("--only", nargs="*", default=["conectar", "startup", "popup", "queue"],
-                    help="some of: conectar startup popup queue")
-    ap.add_argument("--documents", type=int, nargs="*", default=[10000, 100000, 1000000])
+    ap.add_argument("--quick", action="store_true",
+                    help="fewer pairs and the 10k rows alone: a first look, not the figures of record")
+    ap.add_argument("--pairs", type=int)
+    ap.add_argument("--pairs-1m", type=int)
+    ap.add_argument("--only", nargs="*", default=["conectar", "startup", "popup", "queue", "cli"],
+                    help="some of: conectar startup popup queue cli")
     args = ap.parse_args()
+    pairs = args.pairs or (3 if args.quick else 7)
+    pairs_1m = args.pairs_1m or (3 if args.quick else 5)
+    sizes = [10000] if args.quick else [1000, 10000, 30000]
+    popup_goals = {10000: 20, 30000: 40}
+    documents = [10000] if args.quick else [10000, 100000, 1000000]
     build = os.path.abspath(args.build)
     load_before = open("/proc/loadavg").read().split()[:3]
     started = time.time()
 
     root = tempfile.mkdtemp(prefix="tornavel-bench.")
     try:
-        conectar_company = "BENCHCONECTAR"
-        dsn = company(conectar_company,
-                      "INSERT INTO almacenes SELECT n, 'Almacén ' || LPAD(n, 5, '0') || ' de la sucursal', "
-                      f"IIF(n = 5000, 'S', 'N') FROM {numbers(10000)};\n"
-                      "INSERT INTO conceptos_in SELECT n, IIF(MOD(n, 2) = 0, 'E', 'S'), "
-                      f"'Concepto de inventario ' || LPAD(n, 5, '0') FROM {numbers(10000)};")
-        cwd, prefix = sondel_folder(root, conectar_company)
-        base = dict(os.environ, WINEPREFIX=prefix, XDG_RUNTIME_DIR=root)
-        platforms = [("offscreen", dict(base, QT_QPA_PLATFORM="offscreen"))]
-        if DISPLAY:
-            platforms.append(("X11", dict(base, QT_QPA_PLATFORM="xcb", DISPLAY=DISPLAY)))
-        for name, env in reversed(platforms if "conectar" in args.only else []):
-            def ours():
-                out = run([f"{build}/bench/conectar_press", PASSWORD], env=env, cwd=cwd)
-                if out[1:3] != ["10001", "10001"]:
-                    sys.exit(f"compare: the combos hold {out[1:3]}")
-                return float(out[0]), float(out[3])
-            def reference():
-                out = run([f"{build}/bench/cfetch", dsn, PASSWORD])
-                return float(out[0]), float(out[2])
-            t, r = alternate(args.pairs, ours, reference)
-            row(f'"Conectar", 10k + 10k rows, {name}, vs a C fetch', [x[0] for x in t], [x[0] for x in r], "ms",
-                {"offscreen": "<= 1.15x", "X11": "<= 1.2x"}[name])
-            row(f'  the same, CPU time of the client process', [x[1] for x in t], [x[1] for x in r], "ms")
+        base = dict(os.environ, XDG_RUNTIME_DIR=root)
+        if "conectar" in args.only:
+            conectar(sizes, pairs, build, root, base)
 
-        xenv = dict(base, QT_QPA_PLATFORM="xcb", DISPLAY=DISPLAY)
+        # Start-up and memory from a folder whose company needs no server.
+        cwd, prefix = sondel_folder(os.path.join(root, "startup"), "BENCHSTARTUP")
+        xenv = dict(base, WINEPREFIX=prefix, QT_QPA_PLATFORM="xcb", DISPLAY=DISPLAY)
         if DISPLAY and "startup" in args.only:
             samples = []
             def watch(program):
                 out = run([f"{build}/bench/mapwatch", program], env=xenv, cwd=cwd)
                 samples.append((program, float(out[0]), int(out[1]) / 1024))
                 return samples[-1]
-            t, r = alternate(args.pairs, lambda: watch(f"{build}/src/tornavel/tornavel"),
+            t, r = alternate(pairs, lambda: watch(f"{build}/src/tornavel/tornavel"),
                              lambda: watch(f"{build}/bench/bare_window"))
             row("start-up, exec -> window mapped, vs a bare Qt window", [x[1] for x in t], [x[1] for x in r], "ms",
-                "<= 1.6x")
-            row("peak RSS, vs a bare Qt window", [x[2] for x in t], [x[2] for x in r], "MiB", "<= 1.25x")
+                1.6)
+            row("peak RSS, vs a bare Qt window", [x[2] for x in t], [x[2] for x in r], "MiB", 1.25)
         elif not DISPLAY:
             print("  no X display: start-up and peak RSS not measured", file=sys.stderr)
-        popup_env, popup_name = (xenv, "X11") if DISPLAY else (dict(base, QT_QPA_PLATFORM="offscreen"), "offscreen")
-        out = [] if "popup" not in args.only else run([f"{build}/bench/combo_popup", str(args.pairs), "10000"], env=popup_env, cwd=cwd)
-        if out:
-            row(f"opening the concept list, 10k entries, {popup_name}, vs a plain QComboBox",
-                [float(x) for x in out[0::2]], [float(x) for x in out[1::2]], "ms")
 
-        for documents in args.documents if "queue" in args.only else []:
-            queue(documents, args.pairs_1m if documents >= 1000000 else args.pairs, build)
+        popup_env, popup_name = (xenv, "X11") if DISPLAY else (dict(xenv, QT_QPA_PLATFORM="offscreen"), "offscreen")
+        for entries in sizes if "popup" in args.only else []:
+            if entries not in popup_goals:
+                continue
+            out = run([f"{build}/bench/combo_popup", str(pairs), str(entries)], env=popup_env, cwd=cwd)
+            row(f"opening the concept list the first time, {label(entries)} entries, {popup_name}, "
+                "vs a plain QComboBox", [float(x) for x in out[0::2]], [float(x) for x in out[1::2]], "ms",
+                ours_goal=popup_goals[entries])
+
+        for n in documents if "queue" in args.only else []:
+            queue(n, pairs_1m if n >= 1000000 else pairs, build)
+        if "cli" in args.only:
+            command_line(10000, pairs, build, os.path.join(root, "cli"), base)
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
     load_after = open("/proc/loadavg").read().split()[:3]
     print()
     print(f"Release build, {os.cpu_count()} cores; load average before {' '.join(load_before)}, "
-          f"after {' '.join(load_after)}; {time.time() - started:.0f} s.")
-    print("Medians of alternating pairs; ratio = Tornavel / reference, median (min-max) over the pairs.")
+          f"after {' '.join(load_after)}; {time.time() - started:.0f} s{', quick mode' if args.quick else ''}.")
+    print("Medians of alternating pairs; ratio = Tornavel / reference, median (min-max) over the pairs;")
+    print("a goal is met by the median.")
     print()
-    head = ("Measure", "Tornavel", "Reference", "Ratio", "Goal", "Pairs")
+    head = ("Measure", "Tornavel", "Reference", "Ratio", "Goal", "Met", "Pairs")
     print("| " + " | ".join(head) + " |")
     print("|" + "---|" * len(head))
     for r in ROWS:

@@ -3,22 +3,22 @@
 #include <QAbstractItemView>
 #include <QAbstractListModel>
 #include <QEvent>
+#include <QListView>
 #include <QSignalBlocker>
-#include <algorithm>
-#include <functional>
 
 #include "app/windowstyle.h"
 #include "inventory/lists.h"
 
 namespace tornavel::app {
 
-// The combo's rows, read straight from its entries: "< Todos >", then one row
-// per record. A new list reaches the view as one reset, not as an item and a
-// signal per row.
+// The combo's rows: "< Todos >", then one row per record. The model owns
+// them, so nothing outlives what it shows. A new list reaches the view as
+// one reset, not as an item and a signal per row. Texts stay UTF-8 until a
+// row is asked for: the list shows sixteen at a time, and turning every name
+// into a QString as the list is loaded would cost more than reading it.
 class LookupRows : public QAbstractListModel {
  public:
-  LookupRows(const std::vector<LookupCombo::Entry>& entries, QObject* parent)
-      : QAbstractListModel(parent), entries_(entries) {}
+  explicit LookupRows(QObject* parent) : QAbstractListModel(parent) {}
 
   int rowCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : static_cast<int>(entries_.size()) + 1;
@@ -26,19 +26,27 @@ class LookupRows : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
     if (index.row() == 0) return QStringLiteral("< Todos >");
-    return entries_[static_cast<std::size_t>(index.row() - 1)].display;
+    return QString::fromStdString(entries_[static_cast<std::size_t>(index.row() - 1)].display);
   }
-  void change(const std::function<void()>& apply) {
+
+  void reset(std::vector<LookupCombo::Entry> entries) {
     beginResetModel();
-    apply();
+    entries_ = std::move(entries);
+    ids_.clear();
+    ids_.reserve(entries_.size());
+    for (const LookupCombo::Entry& e : entries_) ids_.push_back(e.id);
     endResetModel();
   }
+  // The id of row `row`, 1 for the first record.
+  std::int32_t id(int row) const { return entries_[static_cast<std::size_t>(row - 1)].id; }
+  const std::vector<std::int32_t>& ids() const { return ids_; }
 
  private:
-  const std::vector<LookupCombo::Entry>& entries_;
+  std::vector<LookupCombo::Entry> entries_;
+  std::vector<std::int32_t> ids_;  // the entries' ids alone, for the value rule
 };
 
-LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent), rows_(new LookupRows(entries_, this)) {
+LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent), rows_(new LookupRows(this)) {
   setEditable(false);
   setMaxVisibleItems(16);
   setModel(rows_);
@@ -46,8 +54,8 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent), rows_(new LookupR
   connect(this, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
     if (index <= 0)
       value_ = "-1";
-    else if (static_cast<std::size_t>(index) <= entries_.size())
-      value_ = entries_[static_cast<std::size_t>(index - 1)].id;
+    else if (static_cast<std::size_t>(index) <= rows_->ids().size())
+      value_ = std::to_string(rows_->id(index));
   });
   select();
 }
@@ -69,18 +77,28 @@ void LookupCombo::changeEvent(QEvent* event) {
     QComboBox::changeEvent(event);
 }
 
+// Every row is one line of the same font: the list takes the first row's
+// height for all of them instead of measuring and shaping each entry before
+// it can drop down, which with thousands of records kept the operator
+// waiting. The width needs no measuring either: the list is as wide as the
+// combo.
 void LookupCombo::showPopup() {
   if (!listReady_) {
     listReady_ = true;
+    if (auto* list = qobject_cast<QListView*>(view())) list->setUniformItemSizes(true);
     view()->setTextElideMode(Qt::ElideNone);
     view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   }
   QComboBox::showPopup();
 }
 
+// The rows change only with the records, and then all at once.
 void LookupCombo::setEntries(bool listOpen, std::vector<Entry> entries) {
   listOpen_ = listOpen;
-  fill(listOpen ? std::move(entries) : std::vector<Entry>{});
+  {
+    const QSignalBlocker block(this);
+    rows_->reset(listOpen ? std::move(entries) : std::vector<Entry>{});
+  }
   select();
 }
 
@@ -89,23 +107,11 @@ void LookupCombo::setValue(const std::string& value) {
   select();
 }
 
-// The rows change only with the records, and then all at once.
-void LookupCombo::fill(std::vector<Entry> entries) {
-  const QSignalBlocker block(this);
-  rows_->change([&] {
-    entries_ = std::move(entries);
-    ids_.clear();
-    ids_.reserve(entries_.size());
-    for (const Entry& e : entries_) ids_.push_back(e.id);
-  });
-}
-
 void LookupCombo::select() {
-  value_ = inventory::lookupValue(value_, listOpen_, ids_);
+  value_ = inventory::lookupValue(value_, listOpen_, rows_->ids());
   int current = 0;
   if (value_ != "-1") {
-    const auto it = std::find(ids_.begin(), ids_.end(), value_);
-    if (it != ids_.end()) current = static_cast<int>(it - ids_.begin()) + 1;
+    if (const auto at = inventory::findId(value_, rows_->ids())) current = static_cast<int>(*at) + 1;
   }
   const QSignalBlocker block(this);
   setCurrentIndex(current);

@@ -3,6 +3,7 @@
 // "< Todos >" standing for the value "-1" (no filter).
 
 #include <QComboBox>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,8 @@ class LookupCombo : public QComboBox {
 
  public:
   struct Entry {
-    std::string id;       // decimal text of the record's id
-    QString display;      // what the operator reads
+    std::int32_t id = 0;  // the record's id; its decimal text is the value
+    std::string display;  // what the operator reads, UTF-8
   };
 
   explicit LookupCombo(QWidget* parent = nullptr);
@@ -35,15 +36,12 @@ class LookupCombo : public QComboBox {
   void changeEvent(QEvent* event) override;
 
  private:
-  void fill(std::vector<Entry> entries);
   void select();
 
   bool listReady_ = false;
   std::string value_ = "-1";
   bool listOpen_ = false;
-  std::vector<Entry> entries_;
-  std::vector<std::string> ids_;  // the entries' ids, for the value rule
-  LookupRows* rows_;              // shows entries_
+  LookupRows* rows_;  // owns the entries; a child, so it goes with the combo
 };
 
 }  // namespace tornavel::app

@@ -285,12 +285,11 @@ std::string TfMainInv::mConceptosCalcFields(const inventory::Concepto& record) c
 void TfMainInv::refreshCombos(std::int32_t defaultAlm) {
   std::vector<LookupCombo::Entry> conceptos;
   conceptos.reserve(mConceptos.records().size());
-  for (const inventory::Concepto& c : mConceptos.records())
-    conceptos.push_back({std::to_string(c.ID), q(mConceptosCalcFields(c))});
+  for (const inventory::Concepto& c : mConceptos.records()) conceptos.push_back({c.ID, mConceptosCalcFields(c)});
   vConInv->setEntries(mConceptos.Active(), std::move(conceptos));
   std::vector<LookupCombo::Entry> almacenes;
   almacenes.reserve(mAlm.records().size());
-  for (const inventory::Almacen& a : mAlm.records()) almacenes.push_back({std::to_string(a.id), q(a.Nombre)});
+  for (const inventory::Almacen& a : mAlm.records()) almacenes.push_back({a.id, a.Nombre});
   vAlm->setEntries(mAlm.Active(), std::move(almacenes));
   if (defaultAlm > 0) vAlm->setValue(std::to_string(defaultAlm));
 }

@@ -466,7 +466,12 @@ std::int32_t Statement::Field::AsInteger() const {
   const XSQLVAR& v = s_.impl_->out.da()->sqlvar[i_];
   const short scale = v.sqlscale;
   auto scaled = [&](std::int64_t raw) -> std::int32_t {
-    if (scale == 0) return checkedInt32(static_cast<long double>(raw), std::to_string(raw));
+    if (scale == 0) {
+      // Every row of a list passes here: the text is made only for the error.
+      if (raw >= std::numeric_limits<std::int32_t>::min() && raw <= std::numeric_limits<std::int32_t>::max())
+        return static_cast<std::int32_t>(raw);
+      return checkedInt32(static_cast<long double>(raw), std::to_string(raw));
+    }
     return checkedInt32(static_cast<long double>(raw) * std::pow(10.0L, scale), scaledText(raw, scale));
   };
   switch (v.sqltype & ~1) {

@@ -1,39 +1,68 @@
 #include "inventory/lists.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 
 #include "db/database.h"
 
 namespace tornavel::inventory {
 
-std::string cutText(const std::string& utf8, std::size_t n) {
+std::string cutText(std::string utf8, std::size_t n) {
+  // A character takes at least one byte: most names fit without a look at them.
+  if (utf8.size() <= n) return utf8;
   std::size_t chars = 0;
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
-      if (chars == n) return utf8.substr(0, i);
+      if (chars == n) {
+        utf8.resize(i);
+        return utf8;
+      }
       ++chars;
     }
   }
   return utf8;
 }
 
-void ConceptosList::Append(std::int32_t id, const std::string& tipo, const std::string& nombre) {
-  records_.push_back({id, cutText(tipo, kTipoSize), cutText(nombre, kConceptoNombreSize)});
+void ConceptosList::Append(std::int32_t id, std::string tipo, std::string nombre) {
+  records_.push_back({id, cutText(std::move(tipo), kTipoSize), cutText(std::move(nombre), kConceptoNombreSize)});
 }
 
-void AlmacenesList::Append(std::int32_t id, const std::string& nombre) {
-  records_.push_back({id, cutText(nombre, kAlmacenNombreSize)});
+void AlmacenesList::Append(std::int32_t id, std::string nombre) {
+  records_.push_back({id, cutText(std::move(nombre), kAlmacenNombreSize)});
 }
 
 std::string NomTipo(const Concepto& c) {
-  if (c.Tipo == "E") return cutText("Entrada - " + c.Nombre, kNomTipoSize);
-  if (c.Tipo == "S") return cutText("Salida  - " + c.Nombre, kNomTipoSize);
-  return {};
+  std::string_view prefix;
+  if (c.Tipo == "E")
+    prefix = "Entrada - ";
+  else if (c.Tipo == "S")
+    prefix = "Salida  - ";
+  else
+    return {};
+  std::string shown;
+  shown.reserve(prefix.size() + c.Nombre.size());
+  shown.append(prefix).append(c.Nombre);
+  return cutText(std::move(shown), kNomTipoSize);
 }
 
-std::string lookupValue(const std::string& value, bool listOpen, const std::vector<std::string>& idTexts) {
+std::optional<std::size_t> findId(const std::string& value, const std::vector<std::int32_t>& ids) {
+  std::int32_t id = 0;
+  const char* end = value.data() + value.size();
+  const auto [ptr, ec] = std::from_chars(value.data(), end, id);
+  if (ec != std::errc() || ptr != end || value.empty()) return std::nullopt;
+  // from_chars also takes leading zeros and "-0": only the id's own text names it.
+  char text[16];
+  const auto written = std::to_chars(text, text + sizeof text, id).ptr;
+  if (std::string_view(text, static_cast<std::size_t>(written - text)) != value) return std::nullopt;
+  const auto it = std::find(ids.begin(), ids.end(), id);
+  if (it == ids.end()) return std::nullopt;
+  return static_cast<std::size_t>(it - ids.begin());
+}
+
+std::string lookupValue(const std::string& value, bool listOpen, const std::vector<std::int32_t>& ids) {
   if (!listOpen || value == "-1") return value;
-  return std::find(idTexts.begin(), idTexts.end(), value) != idTexts.end() ? value : "-1";
+  return findId(value, ids) ? value : "-1";
 }
 
 void loadWarehouses(db::Statement& query, AlmacenesList& mAlm, std::int32_t& defaultId) {

@@ -4,6 +4,7 @@
 // server returns them, and feed the two lookup combos.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,9 @@ inline constexpr std::size_t kConceptoNombreSize = 50;
 inline constexpr std::size_t kNomTipoSize = 55;
 inline constexpr std::size_t kAlmacenNombreSize = 100;
 
-// The first `n` characters (not bytes) of a UTF-8 text.
-std::string cutText(const std::string& utf8, std::size_t n);
+// The first `n` characters (not bytes) of a UTF-8 text. Takes the text to
+// cut it where it is: a value read for a record is stored without a copy.
+std::string cutText(std::string utf8, std::size_t n);
 
 struct Concepto {
   std::int32_t ID = 0;
@@ -57,21 +59,26 @@ class MemList {
 class ConceptosList : public MemList<Concepto> {
  public:
   // Stores a record with its texts cut to the field sizes.
-  void Append(std::int32_t id, const std::string& tipo, const std::string& nombre);
+  void Append(std::int32_t id, std::string tipo, std::string nombre);
 };
 
 class AlmacenesList : public MemList<Almacen> {
  public:
-  void Append(std::int32_t id, const std::string& nombre);
+  void Append(std::int32_t id, std::string nombre);
 };
 
 // The concept's display name: the nature spelled out in ten characters, then
 // the name; empty for a nature other than "E" or "S".
 std::string NomTipo(const Concepto& c);
 
+// Where among `ids` the record lies whose id text `value` is: plain decimal
+// digits, a leading minus sign for a negative id, nothing else ("07" and
+// "+7" name no record).
+std::optional<std::size_t> findId(const std::string& value, const std::vector<std::int32_t>& ids);
+
 // The value rule of the lookup combos: while the list is open, a value that
 // is neither "-1" nor the id text of one of its records becomes "-1".
-std::string lookupValue(const std::string& value, bool listOpen, const std::vector<std::string>& idTexts);
+std::string lookupValue(const std::string& value, bool listOpen, const std::vector<std::int32_t>& ids);
 
 // Reads every warehouse into `mAlm` (already open); `defaultId` takes the id
 // of each row whose flag is exactly "S", so the last one read wins, and

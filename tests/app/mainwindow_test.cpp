@@ -393,7 +393,7 @@ TEST_F(WindowTest, ComboListDropsDownUnderTheComboAsWideAsIt) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   std::vector<app::LookupCombo::Entry> entries;
   for (int i = 1; i <= 30; ++i)
-    entries.push_back({std::to_string(i), "Salida  - " + QString(45, QChar(u'A' + i % 26))});
+    entries.push_back({i, "Salida  - " + std::string(45, static_cast<char>('A' + i % 26))});
   w.vConInv->setEntries(true, entries);
   w.vConInv->showPopup();
   QWidget* list = w.vConInv->view()->window();
@@ -402,14 +402,65 @@ TEST_F(WindowTest, ComboListDropsDownUnderTheComboAsWideAsIt) {
   EXPECT_EQ(list->geometry().left(), combo.left());
   EXPECT_EQ(list->width(), combo.width());
   EXPECT_GE(list->geometry().top(), combo.bottom());
-  // Up to the visible-items count, the rest behind a scroll bar.
-  const int rowHeight = w.vConInv->view()->visualRect(w.vConInv->model()->index(0, 0)).height();
+  // Up to the visible-items count, the rest behind a scroll bar, every row
+  // one line high.
+  QAbstractItemView* view = w.vConInv->view();
+  const int rowHeight = view->visualRect(w.vConInv->model()->index(0, 0)).height();
   EXPECT_LE(list->height(), (w.vConInv->maxVisibleItems() + 1) * rowHeight);
-  EXPECT_TRUE(w.vConInv->view()->verticalScrollBar()->isVisible());
-  EXPECT_FALSE(w.vConInv->view()->horizontalScrollBar()->isVisible());
+  EXPECT_GE(list->height(), w.vConInv->maxVisibleItems() * rowHeight);
+  EXPECT_EQ(view->visualRect(w.vConInv->model()->index(30, 0)).height(), rowHeight);
+  EXPECT_TRUE(view->verticalScrollBar()->isVisible());
+  EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+  // An entry longer than the list is cut at its edge, not shortened with an ellipsis.
+  EXPECT_EQ(view->textElideMode(), Qt::ElideNone);
+  EXPECT_EQ(view->model()->index(1, 0).data().toString(), QString::fromStdString(entries[0].display));
   // The list speaks the combo's fixed-pitch font, where the natures line up.
   EXPECT_EQ(w.vConInv->view()->font().family(), "Courier New");
   w.vConInv->hidePopup();
+}
+
+// Typing the first letters of an entry chooses it, in the closed combo as in
+// its open list, "< Todos >" and accented names included.
+TEST_F(WindowTest, ComboFindsAnEntryByItsFirstLetters) {
+  app::TfMainInv& w = start();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  const std::vector<app::LookupCombo::Entry> entries = {
+      {10, "Entrada - Ajuste"}, {20, "Entrada - Compra"}, {30, "Salida  - Venta"}, {40, "Salida  - Merma"},
+      {50, "Ñuñoa"}};
+  struct Case {
+    const char* what;
+    bool open;
+    QString keys;
+    std::string value;
+  };
+  const std::vector<Case> cases = {
+      {"closed, an accented letter", false, QStringLiteral("Ñ"), "50"},
+      {"closed, one letter", false, "S", "30"},
+      {"closed, several letters", false, "Ent", "10"},
+      {"open, several letters", true, "Salida  - M", "40"},
+      {"open, one letter", true, "E", "10"},
+      {"open, back to all", true, "<", "-1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    w.vConInv->setEntries(true, entries);
+    w.vConInv->setValue(c.value == "-1" ? "20" : "-1");
+    w.vConInv->setFocus(Qt::OtherFocusReason);
+    if (c.open) {
+      w.vConInv->showPopup();
+      ASSERT_TRUE(w.vConInv->view()->isVisible());
+    }
+    for (const QChar ch : c.keys)  // key codes of Latin-1 are its upper-case characters
+      QTest::sendKeyEvent(QTest::Click, w.windowHandle(), static_cast<Qt::Key>(ch.toUpper().unicode()), QString(ch),
+                          Qt::NoModifier);
+    if (c.open) {
+      QTest::keyClick(w.windowHandle(), Qt::Key_Return);
+      EXPECT_FALSE(w.vConInv->view()->isVisible());
+    }
+    EXPECT_EQ(w.vConInv->value(), c.value);
+    // Each search starts afresh.
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+  }
 }
 
 // How much darker than the background a rendering is, summed over its pixels.

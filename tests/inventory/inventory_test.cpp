@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QTest>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -174,8 +176,18 @@ TEST_F(InventoryTest, ConnectingAgainReloadsWithoutDuplicates) {
   QTest::keyClick(w.vPass, Qt::Key_Space);
   EXPECT_TRUE(w.bConecta->isEnabled());
   w.vPass->setText(QString::fromStdString(FbServer::password()));
+  // Each combo takes its list at once, not a row at a time: the warehouses
+  // once emptied as their list is opened again, then both once filled.
+  std::map<const QComboBox*, int> resets, inserted;
+  for (const QComboBox* combo : {static_cast<QComboBox*>(w.vAlm), static_cast<QComboBox*>(w.vConInv)}) {
+    QObject::connect(combo->model(), &QAbstractItemModel::modelReset, &w, [&, combo] { ++resets[combo]; });
+    QObject::connect(combo->model(), &QAbstractItemModel::rowsInserted, &w, [&, combo] { ++inserted[combo]; });
+  }
   QTest::mouseClick(w.bConecta, Qt::LeftButton);
   EXPECT_TRUE(box_.shown.empty());
+  EXPECT_EQ(resets[w.vAlm], 2);
+  EXPECT_EQ(resets[w.vConInv], 1);
+  EXPECT_TRUE(inserted.empty());
   EXPECT_EQ(items(w.vAlm), (std::vector<std::string>{"< Todos >", "Centro", "Norte"}));
   EXPECT_EQ(items(w.vConInv), (std::vector<std::string>{"< Todos >", "Entrada - Compra"}));
   EXPECT_EQ(w.vAlm->value(), "7");

@@ -1,0 +1,104 @@
+// The lists' own rules, without a server: texts cut by characters to their
+// fields, and the value rule of the combos over the records' ids.
+
+#include "inventory/lists.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tornavel::inventory {
+namespace {
+
+// Some characters of more than one byte, each counted as one: é (2 bytes),
+// € (3) and 😀 (4).
+std::string many(const std::string& character, std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += character;
+  return s;
+}
+
+TEST(Lists, TextsAreCutByCharactersToTheirFields) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::size_t field;
+    std::string stored;
+  };
+  const std::vector<Case> cases = {
+      {"shorter", "Centro", 50, "Centro"},
+      {"exactly the field", many("a", 50), 50, many("a", 50)},
+      {"one more", many("a", 51), 50, many("a", 50)},
+      {"empty", "", 7, ""},
+      {"more bytes than the field, as many characters", many("é", 50), 50, many("é", 50)},
+      {"two-byte characters past the field", many("é", 60), 50, many("é", 50)},
+      {"three-byte characters", "Caja " + many("€", 120), 100, "Caja " + many("€", 95)},
+      {"four-byte characters", many("😀", 8), 7, many("😀", 7)},
+      {"a long character just past the end", many("a", 7) + "€", 7, many("a", 7)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(cutText(c.name, c.field), c.stored);
+  }
+
+  ConceptosList conceptos;
+  conceptos.Open();
+  conceptos.Append(3, "Entrada", many("ñ", 60));
+  conceptos.Append(4, "Entradas", "Compra");
+  ASSERT_EQ(conceptos.records().size(), 2u);
+  EXPECT_EQ(conceptos.records()[0].Nombre, many("ñ", kConceptoNombreSize));
+  EXPECT_EQ(conceptos.records()[1].Tipo, "Entrada");  // cut at 7
+  AlmacenesList almacenes;
+  almacenes.Open();
+  almacenes.Append(9, "Almacén " + many("ó", 100));
+  ASSERT_EQ(almacenes.records().size(), 1u);
+  EXPECT_EQ(almacenes.records()[0].Nombre, "Almacén " + many("ó", kAlmacenNombreSize - 8));
+}
+
+TEST(Lists, DisplayNameShowsTheFirst45CharactersOfTheName) {
+  struct Case {
+    std::string tipo, nombre, shown;
+  };
+  const std::vector<Case> cases = {
+      {"E", "Compra", "Entrada - Compra"},
+      {"S", "Venta", "Salida  - Venta"},
+      {"S", many("é", 50), "Salida  - " + many("é", 45)},
+      {"E", many("€", 44) + "xy", "Entrada - " + many("€", 44) + "x"},
+      {"e", "Compra", ""},
+      {"", "Compra", ""},
+      {"E ", "Compra", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tipo + " " + c.nombre);
+    EXPECT_EQ(NomTipo({1, c.tipo, c.nombre}), c.shown);
+  }
+}
+
+TEST(Lists, AValueNamesARecordOnlyByItsIdText) {
+  const std::vector<std::int32_t> ids = {7, -4, 0, 2147483647, -2147483648};
+  struct Case {
+    std::string value;
+    std::optional<std::size_t> at;
+  };
+  const std::vector<Case> cases = {
+      {"7", 0},     {"-4", 1},    {"0", 2},     {"2147483647", 3}, {"-2147483648", 4},
+      {"8", {}},    {"07", {}},   {"+7", {}},   {" 7", {}},        {"7 ", {}},
+      {"-0", {}},   {"", {}},     {"7a", {}},   {"2147483648", {}}, {"0x7", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + c.value + "\"");
+    EXPECT_EQ(findId(c.value, ids), c.at);
+    // While the list is open the value is kept only when it names a record;
+    // a closed list keeps any.
+    EXPECT_EQ(lookupValue(c.value, true, ids), c.at ? c.value : "-1");
+    EXPECT_EQ(lookupValue(c.value, false, ids), c.value);
+  }
+  EXPECT_EQ(lookupValue("-1", true, ids), "-1");
+  EXPECT_EQ(lookupValue("7", true, {}), "-1");
+}
+
+}  // namespace
+}  // namespace tornavel::inventory
