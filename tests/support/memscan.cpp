@@ -12,17 +12,7 @@
 #include <random>
 #include <sstream>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TORNAVEL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TORNAVEL_ASAN 1
-#endif
-#endif
-#ifdef TORNAVEL_ASAN
-#include <sanitizer/asan_interface.h>
-#include <sanitizer/common_interface_defs.h>
-#endif
+#include "support/asan.h"
 
 namespace tornavel::test {
 namespace {

@@ -7,16 +7,7 @@
 #include <string>
 #include <utility>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TORNAVEL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TORNAVEL_ASAN 1
-#endif
-#endif
-#ifdef TORNAVEL_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
+#include "support/asan.h"
 
 namespace tornavel {
 namespace {
