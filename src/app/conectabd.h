@@ -2,8 +2,12 @@
 // The window's login: the shared routine, with a failure shown in a box.
 
 #include <string>
+#include <string_view>
 
 #include "app/messagebox.h"
+#include "text/secret.h"
+
+class QString;
 
 namespace tornavel::db {
 class Database;
@@ -17,7 +21,11 @@ namespace tornavel::app {
 // it has shown why not under "Error", with the connection closed.
 // `libraryName` is the client library as the connection names it; tests
 // name one that is missing.
-bool ConectaBD(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& usuario, const std::string& pass,
+bool ConectaBD(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& usuario, std::string_view pass,
                MessageBox& box, const std::string& libraryName = "fbclient.dll");
+
+// The password box's text in UTF-8, encoded straight into the buffer that
+// wipes itself: QString::toUtf8 and toStdString would leave copies behind.
+Secret typedPassword(const QString& typed);
 
 }  // namespace tornavel::app

@@ -296,7 +296,8 @@ void TfMainInv::refreshCombos(std::int32_t defaultAlm) {
 
 void TfMainInv::bConectaClick() {
   std::int32_t defaultAlm = 0;
-  if (!ConectaBD(LocalDB, TranUPD, vUsuario->text().toStdString(), vPass->text().toStdString(), box_)) return;
+  // The box's own text is the only copy of the password the window keeps.
+  if (!ConectaBD(LocalDB, TranUPD, vUsuario->text().toStdString(), typedPassword(vPass->text()).view(), box_)) return;
   // The combos follow their lists again only at the end, once each, even
   // when the loading fails half-way.
   try {

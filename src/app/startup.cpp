@@ -38,6 +38,14 @@ void registerDesignFonts() {
 
 void useDesignFont() {
   registerDesignFonts();
+#ifdef _WIN32
+  // The combos line their names up in Courier New. Where a Windows has none
+  // (Wine has none of its own), Qt would fall back to any font, proportional
+  // ones included; these keep the column.
+  QFont::insertSubstitutions(QStringLiteral("Courier New"),
+                             {QStringLiteral("Liberation Mono"), QStringLiteral("Cousine"),
+                              QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Consolas")});
+#endif
   QFont font(QStringLiteral("Tahoma"), 8);
   font.setStyleHint(QFont::SansSerif);
   QApplication::setFont(font);

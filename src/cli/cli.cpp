@@ -14,7 +14,6 @@
 #include "cli/options.h"
 #include "cli/password.h"
 #include "db/database.h"
-#include "db/wipe.h"
 #include "inventory/lists.h"
 #include "inventory/queue.h"
 #include "session/company.h"
@@ -185,7 +184,7 @@ int ejecuta(const Opciones& o) {
   }
   if (!conexion) return kConfiguracion;
 
-  std::string contrasena;
+  Secret contrasena;
   try {
     contrasena = obtenContrasena(o.contrasenaArchivo, "Contraseña de SYSDBA (" + conexion->empresa + "): ");
   } catch (const ErrorDeContrasena& e) {
@@ -197,8 +196,8 @@ int ejecuta(const Opciones& o) {
   db::Transaction TranUPD(LocalDB, "fMainInv.TranUPD");
   db::Statement Query(LocalDB, TranUPD, "fMainInv.Query");
   LocalDB.DBName = conexion->ruta;
-  const std::optional<std::string> fallo = session::Conecta(LocalDB, TranUPD, "SYSDBA", contrasena);
-  db::wipe(contrasena);
+  const std::optional<std::string> fallo = session::Conecta(LocalDB, TranUPD, "SYSDBA", contrasena.view());
+  contrasena = Secret();  // wiped now, not at the end of the run
   if (fallo) {
     error(*fallo);
     return kConexion;

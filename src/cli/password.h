@@ -3,9 +3,12 @@
 // line itself, where every user of the machine can read it in the process
 // list.
 
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "text/secret.h"
 
 namespace tornavel::cli {
 
@@ -16,12 +19,20 @@ class ErrorDeContrasena : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The room a password is read into, taken before the first byte arrives: far
+// more than the 255 bytes the attach parameter block can carry, so that a
+// password too long for it is still refused there, in the same words.
+inline constexpr std::size_t kLargoDeContrasena = 1024;
+
 // In this order: the file (when given; it must then be usable), $ISC_PASSWORD,
 // a prompt without echo on the controlling terminal. Throws ErrorDeContrasena.
-std::string obtenContrasena(const std::optional<std::string>& archivo, const std::string& pregunta);
+Secret obtenContrasena(const std::optional<std::string>& archivo, const std::string& pregunta);
 
 // The first line of a regular file, the running user's or root's, that only
 // its owner may read or change.
-std::string leeArchivoDeContrasena(const std::string& archivo);
+Secret leeArchivoDeContrasena(const std::string& archivo);
+
+// A password longer than kLargoDeContrasena.
+ErrorDeContrasena contrasenaDemasiadoLarga();
 
 }  // namespace tornavel::cli

@@ -5,10 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "text/secret.h"
+
 namespace tornavel::cli {
 
 // Shows `pregunta` and reads one line without echo from the terminal the
 // program runs in. Nothing when there is no such terminal.
-std::optional<std::string> preguntaEnTerminal(const std::string& pregunta);
+std::optional<Secret> preguntaEnTerminal(const std::string& pregunta);
 
 }  // namespace tornavel::cli

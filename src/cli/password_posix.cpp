@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "db/wipe.h"
 
 namespace tornavel::cli {
 namespace {
@@ -175,7 +174,7 @@ class EcoApagado {
 
 // Asks on the controlling terminal, not on standard input: a script's input
 // may be redirected while a person still sits at the terminal.
-std::optional<std::string> preguntaEnTerminal(const std::string& pregunta) {
+std::optional<Secret> preguntaEnTerminal(const std::string& pregunta) {
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct Cierra {
@@ -185,8 +184,8 @@ std::optional<std::string> preguntaEnTerminal(const std::string& pregunta) {
   termios antes;
   if (tcgetattr(fd, &antes) != 0) return std::nullopt;
 
-  std::string linea;
-  linea.reserve(256);  // no reallocation leaves a copy behind
+  Secret linea(kLargoDeContrasena);
+  bool larga = false;
   {
     EcoApagado eco(fd, antes, pregunta);
     if (!eco.apagado())
@@ -201,29 +200,31 @@ std::optional<std::string> preguntaEnTerminal(const std::string& pregunta) {
         if (interrumpida) break;
         if (reanudada) {
           reanudada = 0;
-          db::wipe(linea);
           linea.clear();
+          larga = false;
         }
         continue;
       }
       if (n <= 0 || c == '\n') break;
-      linea += c;
+      // The rest of a line too long is read, and dropped, up to its end.
+      if (linea.size() < linea.capacity())
+        linea.push_back(c);
+      else
+        larga = true;
     }
     c = 0;
   }
-  if (interrumpida) {
-    // The signal's own handler, not ours, let the program go on.
-    db::wipe(linea);
-    throw ErrorDeContrasena("se interrumpió la pregunta de la contraseña");
-  }
+  // The signal's own handler, not ours, let the program go on.
+  if (interrumpida) throw ErrorDeContrasena("se interrumpió la pregunta de la contraseña");
   [[maybe_unused]] const ssize_t w = ::write(fd, "\n", 1);
-  if (!linea.empty() && linea.back() == '\r') linea.pop_back();
+  if (larga) throw contrasenaDemasiadoLarga();
+  if (!linea.empty() && linea.view().back() == '\r') linea.truncate(linea.size() - 1);
   return linea;
 }
 
 // ------------------------------------------------------------ the password file
 
-std::string leeArchivoDeContrasena(const std::string& archivo) {
+Secret leeArchivoDeContrasena(const std::string& archivo) {
   // Without O_NONBLOCK, a named pipe that nobody writes to would block the
   // open itself, before the check below could refuse it. Symbolic links are
   // followed: what counts is the file actually opened.
@@ -255,18 +256,18 @@ std::string leeArchivoDeContrasena(const std::string& archivo) {
     const int e = errno;
     throw ErrorDeContrasena("no se puede leer el archivo de contraseña " + archivo + ": " + razon(e));
   }
-  std::string contenido;
-  char buf[256];
+  // Straight into the buffer that wipes itself, one byte at a time up to the
+  // end of the first line: what follows it is never read.
+  Secret linea(kLargoDeContrasena);
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    char c;
+    const ssize_t n = ::read(fd, &c, 1);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    contenido.append(buf, static_cast<std::size_t>(n));
+    if (n <= 0 || c == '\n') break;
+    if (linea.size() == linea.capacity()) throw contrasenaDemasiadoLarga();
+    linea.push_back(c);
   }
-  std::memset(buf, 0, sizeof buf);
-  std::string linea = contenido.substr(0, contenido.find('\n'));
-  db::wipe(contenido);
-  if (!linea.empty() && linea.back() == '\r') linea.pop_back();
+  if (!linea.empty() && linea.view().back() == '\r') linea.truncate(linea.size() - 1);
   return linea;
 }
 

@@ -7,7 +7,6 @@
 
 #include "cli/password.h"
 #include "cli/password_platform.h"
-#include "db/wipe.h"
 
 namespace tornavel::cli {
 namespace {
@@ -24,6 +23,16 @@ std::string utf8(const wchar_t* texto, int n) {
   std::string out(static_cast<std::size_t>(bytes), '\0');
   WideCharToMultiByte(CP_UTF8, 0, texto, n, out.data(), bytes, nullptr, nullptr);
   return out;
+}
+
+// Straight into the buffer that wipes itself.
+void utf8(const wchar_t* texto, int n, Secret& out) {
+  const int bytes = n > 0 ? WideCharToMultiByte(CP_UTF8, 0, texto, n, nullptr, 0, nullptr, nullptr) : 0;
+  if (static_cast<std::size_t>(bytes) > out.capacity() - out.size()) throw contrasenaDemasiadoLarga();
+  out.appendWith([&](char* at, std::size_t room) {
+    return static_cast<std::size_t>(
+        bytes > 0 ? WideCharToMultiByte(CP_UTF8, 0, texto, n, at, static_cast<int>(room), nullptr, nullptr) : 0);
+  });
 }
 
 struct Handle {
@@ -118,7 +127,7 @@ std::optional<std::string> loLeenOtros(HANDLE archivo) {
 
 }  // namespace
 
-std::optional<std::string> preguntaEnTerminal(const std::string& pregunta) {
+std::optional<Secret> preguntaEnTerminal(const std::string& pregunta) {
   Handle in{CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                         OPEN_EXISTING, 0, nullptr)};
   Handle out{CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -137,12 +146,18 @@ std::optional<std::string> preguntaEnTerminal(const std::string& pregunta) {
   WriteConsoleW(out.h, L"\r\n", 2, &escritos, nullptr);
   int n = ok ? static_cast<int>(leidos) : 0;
   while (n > 0 && (buf[n - 1] == L'\n' || buf[n - 1] == L'\r')) --n;
-  std::string linea = utf8(buf, n);
+  Secret linea(kLargoDeContrasena);
+  try {
+    utf8(buf, n, linea);
+  } catch (...) {
+    SecureZeroMemory(buf, sizeof buf);
+    throw;
+  }
   SecureZeroMemory(buf, sizeof buf);
   return linea;
 }
 
-std::string leeArchivoDeContrasena(const std::string& archivo) {
+Secret leeArchivoDeContrasena(const std::string& archivo) {
   const std::wstring nombre = ancho(archivo, CP_UTF8);  // the command line comes in UTF-8
   Handle f{CreateFileW(nombre.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr)};
@@ -153,14 +168,16 @@ std::string leeArchivoDeContrasena(const std::string& archivo) {
     throw ErrorDeContrasena("el archivo de contraseña " + archivo + " no es un archivo normal");
   if (const std::optional<std::string> porque = loLeenOtros(f.h))
     throw ErrorDeContrasena("el archivo de contraseña " + archivo + " " + *porque);
-  std::string contenido;
-  char buf[256];
+  // Straight into the buffer that wipes itself, one byte at a time up to the
+  // end of the first line: what follows it is never read.
+  Secret linea(kLargoDeContrasena);
+  char c;
   DWORD n = 0;
-  while (ReadFile(f.h, buf, sizeof buf, &n, nullptr) && n > 0) contenido.append(buf, n);
-  SecureZeroMemory(buf, sizeof buf);
-  std::string linea = contenido.substr(0, contenido.find('\n'));
-  db::wipe(contenido);
-  if (!linea.empty() && linea.back() == '\r') linea.pop_back();
+  while (ReadFile(f.h, &c, 1, &n, nullptr) && n == 1 && c != '\n') {
+    if (linea.size() == linea.capacity()) throw contrasenaDemasiadoLarga();
+    linea.push_back(c);
+  }
+  if (!linea.empty() && linea.view().back() == '\r') linea.truncate(linea.size() - 1);
   return linea;
 }
 

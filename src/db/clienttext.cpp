@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "text/codepage.h"
+#include "text/secret.h"
 
 namespace tornavel::db {
 namespace {
@@ -56,6 +57,19 @@ DatabaseError composeError(const ClientApi& api, const std::string& path, const 
   return DatabaseError(msg, static_cast<std::int32_t>(status[1]), static_cast<std::int32_t>(sqlcode));
 }
 
+#ifndef _WIN32
+namespace {
+
+Error refused(const NotInLocale& e, std::string_view text, const std::string& parameter) {
+  if (parameter.empty()) return Error(e.explain("la ruta de la base de datos " + std::string(text), false));
+  if (parameter == "password") return Error(e.explain("la contraseña", true));
+  if (parameter == "user_name") return Error(e.explain("el nombre de usuario", false));
+  return Error(e.explain("el parámetro de conexión " + parameter, false));
+}
+
+}  // namespace
+#endif
+
 std::string toClientEncoding(const std::string& text, [[maybe_unused]] const std::string& parameter) {
 #ifdef _WIN32
   return utf8ToAnsi(text);
@@ -63,10 +77,19 @@ std::string toClientEncoding(const std::string& text, [[maybe_unused]] const std
   try {
     return utf8ToLocale(text);
   } catch (const NotInLocale& e) {
-    if (parameter.empty()) throw Error(e.explain("la ruta de la base de datos " + text, false));
-    if (parameter == "password") throw Error(e.explain("la contraseña", true));
-    if (parameter == "user_name") throw Error(e.explain("el nombre de usuario", false));
-    throw Error(e.explain("el parámetro de conexión " + parameter, false));
+    throw refused(e, text, parameter);
+  }
+#endif
+}
+
+void toClientEncoding(std::string_view text, [[maybe_unused]] const std::string& parameter, Secret& out) {
+#ifdef _WIN32
+  utf8ToAnsi(text, out);
+#else
+  try {
+    utf8ToLocale(text, out);
+  } catch (const NotInLocale& e) {
+    throw refused(e, text, parameter);
   }
 #endif
 }

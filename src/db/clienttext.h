@@ -4,11 +4,16 @@
 // composed from a status vector.
 
 #include <string>
+#include <string_view>
 
 #include <ibase.h>
 
 #include "db/client.h"
 #include "db/errors.h"
+
+namespace tornavel {
+class Secret;
+}
 
 namespace tornavel::db {
 
@@ -26,5 +31,8 @@ DatabaseError composeError(const ClientApi& api, const std::string& path, const 
 // `parameter` is the connection parameter the text is the value of, none for
 // the database path. A password's characters are never named.
 std::string toClientEncoding(const std::string& text, const std::string& parameter);
+// The same, appended straight to `out`: for the values of the attach
+// parameter block, the password among them.
+void toClientEncoding(std::string_view text, const std::string& parameter, Secret& out);
 
 }  // namespace tornavel::db

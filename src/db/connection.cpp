@@ -2,7 +2,6 @@
 #include "db/client.h"
 #include "db/clienttext.h"
 #include "db/database.h"
-#include "db/wipe.h"
 
 namespace tornavel::db {
 
@@ -21,20 +20,24 @@ void Database::attach(Statement* s) { statements_.push_back(s); }
 void Database::detach(Statement* s) { std::erase(statements_, s); }
 
 void Database::Open() {
+  const std::vector<std::string_view> params(DBParams.begin(), DBParams.end());
+  Open(params);
+}
+
+void Database::Open(std::span<const std::string_view> params) {
   if (Connected()) return;
   if (DBName.empty()) throw DatabaseError("Database name is missing.", 0);
   api_ = &loadClient(LibraryName);
   // The path first: a refusal leaves no parameter block with the password
   // behind.
   const std::string file = toClientEncoding(DBName, {});
-  std::string dpb = buildDpb(DBParams);
+  const Secret dpb = attachBlock(params);
   ISC_STATUS_ARRAY st = {};
   isc_db_handle h = 0;
   {
     Busy busy;
     api_->attach_database(st, 0, file.c_str(), &h, static_cast<short>(dpb.size()), dpb.data());
   }
-  wipe(dpb);
   if (failed(st)) throw composeError(*api_, path_, st);
   handle_ = h;
 }

@@ -9,12 +9,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <ibase.h>
 
 #include "db/errors.h"
+#include "text/secret.h"
 
 namespace tornavel::db {
 
@@ -46,7 +49,10 @@ class BusyAction {
   static void pause();
 };
 
-// The attach parameter block for a list of "name=value" lines.
+// The attach parameter block for a list of "name=value" lines, in a buffer
+// that wipes itself: one of them is the password.
+Secret attachBlock(std::span<const std::string_view> lines);
+// The same bytes in a plain string, to look at a block with no secret in it.
 std::string buildDpb(const std::vector<std::string>& lines);
 // The transaction parameter block for a list of parameter names.
 std::string buildTpb(const std::vector<std::string>& lines);
@@ -67,6 +73,10 @@ class Database {
   // error (the connection stays closed) and SystemError when the client
   // library cannot be loaded.
   void Open();
+  // The same with `params` instead of DBParams, for a login whose password
+  // is not to be kept in the connection: the lines are only looked at, for
+  // this one attach.
+  void Open(std::span<const std::string_view> params);
   // Rolls back an active transaction (ignoring its failure), then detaches.
   void Close();
   bool Connected() const { return handle_ != 0; }

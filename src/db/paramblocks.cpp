@@ -3,7 +3,7 @@
 
 #include "db/clienttext.h"
 #include "db/database.h"
-#include "db/wipe.h"
+#include "text/secret.h"
 #include "text/trim.h"
 
 namespace tornavel::db {
@@ -16,14 +16,20 @@ std::string lower(std::string s) {
 
 }  // namespace
 
-std::string buildDpb(const std::vector<std::string>& lines) {
-  std::string dpb(1, static_cast<char>(isc_dpb_version1));
-  for (const std::string& raw : lines) {
-    const std::string line = trimControls(raw);
+// The password is one of the lines: it is only ever looked at through views,
+// and its bytes go straight into the block, whose buffer wipes itself.
+Secret attachBlock(std::span<const std::string_view> lines) {
+  // Room for every value at four bytes a character, more than any locale's
+  // encoding takes, so that the block is never moved while it is built.
+  std::size_t room = 1;
+  for (const std::string_view raw : lines) room += 2 + 4 * raw.size();
+  Secret dpb(room);
+  dpb.push_back(static_cast<char>(isc_dpb_version1));
+  for (const std::string_view raw : lines) {
+    const std::string_view line = trimControlsView(raw);
     if (line.empty()) continue;
     const std::size_t eq = line.find('=');
     const std::string name = lower(trimControls(line.substr(0, eq)));
-    std::string value = eq == std::string::npos ? std::string() : toClientEncoding(line.substr(eq + 1), name);
     int code;
     if (name == "lc_ctype")
       code = isc_dpb_lc_ctype;
@@ -35,16 +41,20 @@ std::string buildDpb(const std::vector<std::string>& lines) {
       code = isc_dpb_sql_role_name;
     else
       throw Error("Unknown connection parameter \"" + name + "\"");
-    if (value.size() > 255) {
-      wipe(value);
-      throw Error("The value of the connection parameter \"" + name + "\" is too long");
-    }
-    dpb += static_cast<char>(code);
-    dpb += static_cast<char>(value.size());
-    dpb += value;
-    wipe(value);
+    dpb.push_back(static_cast<char>(code));
+    const std::size_t lengthAt = dpb.size();
+    dpb.push_back(0);
+    if (eq != std::string_view::npos) toClientEncoding(line.substr(eq + 1), name, dpb);
+    const std::size_t length = dpb.size() - lengthAt - 1;
+    if (length > 255) throw Error("The value of the connection parameter \"" + name + "\" is too long");
+    dpb.data()[lengthAt] = static_cast<char>(length);
   }
   return dpb;
+}
+
+std::string buildDpb(const std::vector<std::string>& lines) {
+  const std::vector<std::string_view> views(lines.begin(), lines.end());
+  return std::string(attachBlock(views).view());
 }
 
 std::string buildTpb(const std::vector<std::string>& lines) {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "db/database.h"
-#include "db/wipe.h"
+#include "text/secret.h"
 #include "text/trim.h"
 
 namespace tornavel::session {
@@ -23,28 +23,22 @@ std::string loginFailureText(int ibErrorCode, const std::string& message) {
 }
 
 std::optional<std::string> Conecta(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& usuario,
-                                   const std::string& pass, const std::string& libraryName) {
+                                   std::string_view pass, const std::string& libraryName) {
   try {
     LocalDB.Close();
     LocalDB.SQLDialect = 3;
     LocalDB.LibraryName = libraryName;
-    LocalDB.DBParams = {
-        "lc_ctype=None",
-        "user_name=" + trimControls(usuario),
-        "password=",
-        "sql_role_name=USUARIO_MICROSIP",
-    };
-    // The password goes straight into its line, leaving no copy in a
-    // temporary, and is wiped from it once the attach has been tried.
-    std::string& passwordLine = LocalDB.DBParams[2];
-    passwordLine.reserve(passwordLine.size() + pass.size());
-    passwordLine += pass;
-    struct ForgetPassword {
-      std::string& line;
-      ~ForgetPassword() { db::wipe(line); }
-    } forget{passwordLine};
+    // The password's line lives in a buffer that wipes itself when this
+    // returns, and reaches the connection only as a view, for this attach.
+    constexpr std::string_view kPassword = "password=";
+    Secret passwordLine(kPassword.size() + pass.size());
+    passwordLine.append(kPassword);
+    passwordLine.append(pass);
+    const std::string userLine = "user_name=" + trimControls(usuario);
+    const std::string_view params[] = {"lc_ctype=None", userLine, passwordLine.view(),
+                                       "sql_role_name=USUARIO_MICROSIP"};
     TranUPD.TRParams = {"write", "nowait", "rec_version", "read_committed"};
-    LocalDB.Open();
+    LocalDB.Open(params);
     if (LocalDB.Connected()) return std::nullopt;
     return std::string();
   } catch (const db::DatabaseError& e) {

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tornavel::db {
 class Database;
@@ -17,10 +18,10 @@ namespace tornavel::session {
 // Opens `LocalDB` anew as `usuario` with `pass`. Nothing when the connection
 // is open; otherwise the words the failure is reported in, with the
 // connection closed and, for a database error, `TranUPD` rolled back. The
-// password does not stay in the connection's parameters once the attach has
-// been tried.
+// password is only looked at: it is the caller's to keep in a Secret, and no
+// copy of it outlives this call.
 std::optional<std::string> Conecta(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& usuario,
-                                   const std::string& pass, const std::string& libraryName = "fbclient.dll");
+                                   std::string_view pass, const std::string& libraryName = "fbclient.dll");
 
 // The words a failed login is reported in.
 std::string loginFailureText(int ibErrorCode, const std::string& message);

@@ -7,10 +7,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <stdexcept>
 #include <utility>
+
+#include "text/secret.h"
 
 namespace tornavel {
 namespace {
@@ -141,12 +146,12 @@ namespace {
 
 // The well-formed UTF-8 character `text` begins with, or nothing: no stray
 // or missing continuation bytes, no overlong form, no surrogate, nothing
-// beyond U+10FFFF.
-std::string_view utf8Character(std::string_view text) {
+// beyond U+10FFFF. Its code point goes to `cp`.
+std::string_view utf8Character(std::string_view text, char32_t& cp) {
   const auto lead = static_cast<unsigned char>(text.front());
   const std::size_t n = utf8SequenceLength(lead);
   if (n == 1 || text.size() < n) return {};
-  char32_t cp = lead & (0x7Fu >> n);
+  cp = lead & (0x7Fu >> n);
   for (std::size_t i = 1; i < n; ++i) {
     const auto b = static_cast<unsigned char>(text[i]);
     if ((b & 0xC0) != 0x80) return {};
@@ -155,6 +160,32 @@ std::string_view utf8Character(std::string_view text) {
   static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
   if (cp < kLeast[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
   return text.substr(0, n);
+}
+
+// One character at a time through the C library's own conversion for the
+// locale, each straight to `append`: iconv would pass the whole text through
+// buffers of its own (the intermediate UCS-4 step), which outlive the call
+// unwiped. Wide characters are UCS-4 here (glibc).
+template <class Append>
+void toLocale(std::string_view utf8, Append&& append) {
+  // Asked at every call: a process starts in the C locale and takes the
+  // user's only when the application object is made.
+  const char* codeset = ::nl_langinfo(CODESET);
+  std::mbstate_t state{};
+  char buf[MB_LEN_MAX];
+  struct Wipe {
+    char* b;
+    ~Wipe() { wipe(b, MB_LEN_MAX); }
+  } wipeBuf{buf};
+  while (!utf8.empty()) {
+    char32_t cp = static_cast<unsigned char>(utf8.front());
+    const std::string_view character = cp < 0x80 ? utf8.substr(0, 1) : utf8Character(utf8, cp);
+    if (character.empty()) throw NotInLocale(std::string(), codeset);
+    const std::size_t n = std::wcrtomb(buf, static_cast<wchar_t>(cp), &state);
+    if (n == static_cast<std::size_t>(-1)) throw NotInLocale(std::string(character), codeset);
+    append(buf, n);
+    utf8.remove_prefix(character.size());
+  }
 }
 
 }  // namespace
@@ -174,14 +205,20 @@ std::string NotInLocale::explain(const std::string& subject, bool secret) const 
 }
 
 std::string utf8ToLocale(std::string_view utf8) {
-  // Asked at every call: a process starts in the C locale and takes the
-  // user's only when the application object is made.
-  const char* codeset = ::nl_langinfo(CODESET);
-  Converter conv(codeset, "UTF-8");
   std::string out;
   out.reserve(utf8.size());
-  if (!conv.convert(utf8, out)) throw NotInLocale(std::string(utf8Character(utf8)), codeset);
+  toLocale(utf8, [&](const char* b, std::size_t n) { out.append(b, n); });
   return out;
+}
+
+void utf8ToLocale(std::string_view utf8, Secret& out) {
+  const std::size_t before = out.size();
+  try {
+    toLocale(utf8, [&](const char* b, std::size_t n) { out.append(std::string_view(b, n)); });
+  } catch (...) {
+    out.truncate(before);
+    throw;
+  }
 }
 #endif
 

@@ -11,6 +11,8 @@
 
 namespace tornavel {
 
+class Secret;
+
 // Windows-1252 bytes to UTF-8. Never fails: the five bytes Windows leaves
 // undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control characters of
 // the same number, as MultiByteToWideChar does.
@@ -19,6 +21,11 @@ std::string ansiToUtf8(std::string_view ansi);
 // UTF-8 to Windows-1252. Never fails: a character the code page lacks, or a
 // malformed byte, becomes "?", as WideCharToMultiByte does by default.
 std::string utf8ToAnsi(std::string_view utf8);
+#ifdef _WIN32
+// The same, appended straight to `out`, for a password: no buffer between
+// the two keeps a copy.
+void utf8ToAnsi(std::string_view utf8, Secret& out);
+#endif
 
 // Text that may come in either: bytes that are valid UTF-8 are kept as they
 // are, anything else is taken as Windows-1252.
@@ -49,6 +56,9 @@ class NotInLocale : public std::runtime_error {
 // system names files and the Firebird client reads a connection string.
 // Throws NotInLocale for what the encoding cannot hold.
 std::string utf8ToLocale(std::string_view utf8);
+// The same, appended straight to `out`, for a password: no converter's buffer
+// keeps a copy, and on a refusal `out` is left as it was.
+void utf8ToLocale(std::string_view utf8, Secret& out);
 #endif
 
 }  // namespace tornavel

@@ -7,6 +7,8 @@
 
 #include <stdexcept>
 
+#include "text/secret.h"
+
 namespace tornavel {
 namespace {
 
@@ -53,6 +55,28 @@ std::string utf8ToAnsi(std::string_view utf8) {
   // Malformed UTF-8 becomes U+FFFD here, and "?" in the code page, as any
   // character the code page lacks.
   return fromWide(CP_ACP, toWide(CP_UTF8, 0, utf8));
+}
+
+void utf8ToAnsi(std::string_view utf8, Secret& out) {
+  if (utf8.empty()) return;
+  const int size = static_cast<int>(utf8.size());
+  // The UTF-16 step in a buffer that wipes itself; never more units than bytes.
+  Secret wide(utf8.size() * sizeof(wchar_t));
+  int units = 0;
+  wide.appendWith([&](char* at, std::size_t room) {
+    units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, reinterpret_cast<wchar_t*>(at),
+                                static_cast<int>(room / sizeof(wchar_t)));
+    if (units <= 0) throw std::runtime_error("MultiByteToWideChar failed");
+    return static_cast<std::size_t>(units) * sizeof(wchar_t);
+  });
+  const auto* w = reinterpret_cast<const wchar_t*>(wide.data());
+  const int n = WideCharToMultiByte(CP_ACP, 0, w, units, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) throw std::runtime_error("WideCharToMultiByte failed");
+  if (static_cast<std::size_t>(n) > out.capacity() - out.size()) throw std::length_error("no room for the text");
+  out.appendWith([&](char* at, std::size_t room) {
+    return static_cast<std::size_t>(
+        WideCharToMultiByte(CP_ACP, 0, w, units, at, static_cast<int>(room), nullptr, nullptr));
+  });
 }
 
 std::string utf8OrAnsiToUtf8(std::string_view bytes) {

@@ -9,5 +9,7 @@ namespace tornavel {
 
 // `s` without the bytes up to and including the space at either end.
 std::string trimControls(std::string_view s);
+// The same bytes, without a copy: for a line that holds a password.
+std::string_view trimControlsView(std::string_view s);
 
 }  // namespace tornavel

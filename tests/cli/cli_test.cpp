@@ -90,6 +90,9 @@ class CliTest : public ::testing::Test {
     const char* other = std::getenv("TORNAVEL_PROGRAM_UNDER_TEST");
     return other && *other ? other : TORNAVEL_PROGRAM;
   }
+  // The Linux program itself: it reads a Wine prefix's system.reg, and opens
+  // a plain path through the embedded engine.
+  static bool linuxProgram() { return programUnderTest() == TORNAVEL_PROGRAM; }
 
   std::vector<std::string> queue() const {
     return db_->rows("SELECT tabla_id, id, d_tipo FROM exp_sync_id ORDER BY tabla_id, id");
@@ -281,6 +284,7 @@ TEST_F(CliTest, SettingsFailuresUseTheStartUpTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (!linuxProgram() && std::string(c.what).find("registry") != std::string::npos) continue;
     c.arrange();
     const Outcome r = tornavel({"pendientes"});
     EXPECT_EQ(r.status, 3);
@@ -323,6 +327,7 @@ TEST_F(CliTest, AccentedCompanyAndFolderOpen) {
   company.run("INSERT INTO exp_sync_id VALUES (1012, 1, 'U')");
   writeSettings("EMPRESAS", "COMPA\xD1\xCD" "A");  // as Sondel writes it
   for (const std::string& server : {FbServer::host(), std::string()}) {
+    if (server.empty() && !linuxProgram()) continue;  // the test's Windows client has no embedded engine
     SCOPED_TRACE(server.empty() ? "embedded engine" : "over the server");
     writeCatalogue("EMPRESAS", server, folder);
     const Outcome r = tornavel({"pendientes"});

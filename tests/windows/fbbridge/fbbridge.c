@@ -8,6 +8,7 @@
  * size and layout on both sides for one architecture); only the calling
  * convention differs: Windows callers use stdcall, the Linux library cdecl.
  */
+#include <stdarg.h>
 #include <windef.h>
 
 /*
@@ -26,10 +27,56 @@
 #pragma pop_macro("_WIN32")
 #pragma pop_macro("WIN32")
 
+#include <winbase.h>
+#include <winnls.h>
+#include <string.h>
+
+/*
+ * A Windows client takes the file name and the login's values in the ANSI
+ * code page and hands them to the server in UTF-8; the Linux client under it
+ * takes its locale's encoding, UTF-8 here. Converted so, an accented company
+ * opens through the bridge as it would through the real client.
+ */
+static int acp_to_utf8(const char* in, int in_len, char* out, int out_size)
+{
+    WCHAR wide[1024];
+    int n = in_len ? MultiByteToWideChar(CP_ACP, 0, in, in_len, wide, 1024) : 0;
+    if (in_len && n <= 0) return -1;
+    n = n ? WideCharToMultiByte(CP_UTF8, 0, wide, n, out, out_size, NULL, NULL) : 0;
+    return in_len && n <= 0 ? -1 : n;
+}
+
+/* The other way for what the client says: its texts name files in UTF-8. */
+static void utf8_to_acp_in_place(char* text, int size)
+{
+    WCHAR wide[1024];
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, wide, 1024);
+    if (n > 0) WideCharToMultiByte(CP_ACP, 0, wide, -1, text, size, NULL, NULL);
+}
+
 ISC_STATUS WINAPI bridge_attach_database(ISC_STATUS* st, short len, const ISC_SCHAR* name,
                                          isc_db_handle* db, short dpb_len, const ISC_SCHAR* dpb)
 {
-    return isc_attach_database(st, len, name, db, dpb_len, dpb);
+    char file[1024], block[1024];
+    int n = acp_to_utf8(name, len ? len : (int)strlen(name), file, sizeof file - 1), at = 1, i = 1;
+    ISC_STATUS r;
+    if (n < 0 || dpb_len < 1 || dpb_len > 255 * 4) return isc_attach_database(st, len, name, db, dpb_len, dpb);
+    file[n] = 0;
+    block[0] = dpb[0];
+    /* Every item the program sends is a string: tag, length, bytes. */
+    while (i + 1 < dpb_len) {
+        int tag = (unsigned char)dpb[i], l = (unsigned char)dpb[i + 1], m;
+        if (i + 2 + l > dpb_len) break;
+        m = acp_to_utf8(dpb + i + 2, l, block + at + 2, 255);
+        if (m < 0 || m > 255) m = 0;
+        block[at] = (char)tag;
+        block[at + 1] = (char)m;
+        at += 2 + m;
+        i += 2 + l;
+    }
+    r = isc_attach_database(st, 0, file, db, (short)at, block);
+    SecureZeroMemory(block, sizeof block);
+    return r;
 }
 
 ISC_STATUS WINAPI bridge_detach_database(ISC_STATUS* st, isc_db_handle* db)
@@ -112,7 +159,12 @@ void WINAPI bridge_sql_interprete(short code, ISC_SCHAR* buf, short len)
 
 ISC_LONG WINAPI bridge_fb_interpret(ISC_SCHAR* buf, unsigned int len, const ISC_STATUS** st)
 {
-    return fb_interpret(buf, len, st);
+    ISC_LONG n = fb_interpret(buf, len, st);
+    if (n > 0) {
+        utf8_to_acp_in_place(buf, (int)len);
+        n = (ISC_LONG)strlen(buf);
+    }
+    return n;
 }
 
 /* The old form, for a program that finds no fb_interpret. */
