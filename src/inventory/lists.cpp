@@ -1,10 +1,10 @@
 #include "inventory/lists.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string_view>
 
 #include "db/database.h"
+#include "text/integer.h"
 
 namespace tornavel::inventory {
 
@@ -47,15 +47,10 @@ std::string NomTipo(const Concepto& c) {
 }
 
 std::optional<std::size_t> findId(const std::string& value, const std::vector<std::int32_t>& ids) {
-  std::int32_t id = 0;
-  const char* end = value.data() + value.size();
-  const auto [ptr, ec] = std::from_chars(value.data(), end, id);
-  if (ec != std::errc() || ptr != end || value.empty()) return std::nullopt;
-  // from_chars also takes leading zeros and "-0": only the id's own text names it.
-  char text[16];
-  const auto written = std::to_chars(text, text + sizeof text, id).ptr;
-  if (std::string_view(text, static_cast<std::size_t>(written - text)) != value) return std::nullopt;
-  const auto it = std::find(ids.begin(), ids.end(), id);
+  // Leading zeros and "-0" parse too: only the id's own text names it.
+  const std::optional<std::int32_t> id = parseInteger(value);
+  if (!id || std::to_string(*id) != value) return std::nullopt;
+  const auto it = std::find(ids.begin(), ids.end(), *id);
   if (it == ids.end()) return std::nullopt;
   return static_cast<std::size_t>(it - ids.begin());
 }

@@ -1,16 +1,21 @@
 #include "text/integer.h"
 
 #include <charconv>
-#include <cstdint>
 
 namespace tornavel {
 
-std::optional<std::string> integerText(std::string_view text) {
+std::optional<std::int32_t> parseInteger(std::string_view text) {
   std::int32_t id = 0;
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, id);
   if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-  return std::to_string(id);
+  return id;
+}
+
+std::optional<std::string> integerText(std::string_view text) {
+  const std::optional<std::int32_t> id = parseInteger(text);
+  if (!id) return std::nullopt;
+  return std::to_string(*id);
 }
 
 }  // namespace tornavel
