@@ -213,12 +213,7 @@ std::vector<std::string> argumentos(int argc, char** argv) {
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
   if (wide) {
     std::vector<std::string> args;
-    for (int i = 1; i < n; ++i) {
-      const int len = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-      std::string a(static_cast<std::size_t>(len > 0 ? len - 1 : 0), '\0');
-      if (len > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, a.data(), len, nullptr, nullptr);
-      args.push_back(std::move(a));
-    }
+    for (int i = 1; i < n; ++i) args.push_back(wideToUtf8(wide[i]));
     LocalFree(wide);
     return args;
   }

@@ -7,23 +7,12 @@
 
 #include "cli/password.h"
 #include "cli/password_platform.h"
+#include "text/codepage.h"
 
 namespace tornavel::cli {
 namespace {
 
-std::wstring ancho(const std::string& texto, UINT codePage) {
-  const int n = MultiByteToWideChar(codePage, 0, texto.data(), static_cast<int>(texto.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(codePage, 0, texto.data(), static_cast<int>(texto.size()), out.data(), n);
-  return out;
-}
-
-std::string utf8(const wchar_t* texto, int n) {
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, texto, n, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, texto, n, out.data(), bytes, nullptr, nullptr);
-  return out;
-}
+std::string utf8(const wchar_t* texto, int n) { return wideToUtf8({texto, static_cast<std::size_t>(n)}); }
 
 // Straight into the buffer that wipes itself.
 void utf8(const wchar_t* texto, int n, Secret& out) {
@@ -136,7 +125,7 @@ std::optional<Secret> preguntaEnTerminal(const std::string& pregunta) {
   if (in.h == INVALID_HANDLE_VALUE || out.h == INVALID_HANDLE_VALUE || !GetConsoleMode(in.h, &antes))
     return std::nullopt;
   SetConsoleMode(in.h, (antes & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT);
-  const std::wstring q = ancho(pregunta, CP_UTF8);
+  const std::wstring q = utf8ToWide(pregunta);
   DWORD escritos = 0;
   WriteConsoleW(out.h, q.data(), static_cast<DWORD>(q.size()), &escritos, nullptr);
   wchar_t buf[256] = {};
@@ -158,7 +147,7 @@ std::optional<Secret> preguntaEnTerminal(const std::string& pregunta) {
 }
 
 Secret leeArchivoDeContrasena(const std::string& archivo) {
-  const std::wstring nombre = ancho(archivo, CP_UTF8);  // the command line comes in UTF-8
+  const std::wstring nombre = utf8ToWide(archivo);  // the command line comes in UTF-8
   Handle f{CreateFileW(nombre.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (f.h == INVALID_HANDLE_VALUE)

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "db/errors.h"
+#include "text/codepage.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -24,9 +25,7 @@ std::string systemMessage(DWORD code) {
                                  nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
   std::string text;
   if (n && buf) {
-    const int len = WideCharToMultiByte(CP_UTF8, 0, buf, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
-    text.resize(static_cast<std::size_t>(len));
-    WideCharToMultiByte(CP_UTF8, 0, buf, static_cast<int>(n), text.data(), len, nullptr, nullptr);
+    text = wideToUtf8({buf, n});
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   }
   LocalFree(buf);

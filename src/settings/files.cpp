@@ -4,7 +4,7 @@
 #include <memory>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "text/codepage.h"
 #endif
 
 namespace tornavel::settings {
@@ -14,10 +14,7 @@ namespace {
 // in the ANSI code page, and miss a folder named beyond it.
 std::FILE* openForReading(const std::string& path) {
 #ifdef _WIN32
-  const int n = MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
-  return _wfopen(wide.c_str(), L"rb");
+  return _wfopen(utf8ToWide(path).c_str(), L"rb");
 #else
   return std::fopen(path.c_str(), "rb");
 #endif

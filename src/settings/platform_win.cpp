@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "settings/platform.h"
+#include "text/codepage.h"
 
 #ifdef _MSC_VER
 #pragma comment(lib, "advapi32.lib")
@@ -28,25 +29,8 @@ namespace {
 constexpr DWORD kReadThe32BitView = KEY_READ | KEY_WOW64_32KEY;  // 0x20219
 static_assert(kReadThe32BitView == 0x20219);
 
-// Malformed UTF-8 becomes U+FFFD, as the system does without MB_ERR_INVALID_CHARS.
-std::wstring toWide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  if (length <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-  return wide;
-}
-
-std::string fromWide(const wchar_t* text, std::size_t length) {
-  if (length == 0) return {};
-  const int wideLength = static_cast<int>(length);
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, wideLength, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return {};
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, wideLength, utf8.data(), size, nullptr, nullptr);
-  return utf8;
-}
+std::wstring toWide(const std::string& utf8) { return utf8ToWide(utf8); }
+std::string fromWide(const wchar_t* text, std::size_t length) { return wideToUtf8({text, length}); }
 
 // A value's data as the registry accessor turns it into text.
 std::string valueAsText(DWORD type, const std::vector<BYTE>& data) {

@@ -31,6 +31,13 @@ void utf8ToAnsi(std::string_view utf8, Secret& out);
 // are, anything else is taken as Windows-1252.
 std::string utf8OrAnsiToUtf8(std::string_view bytes);
 
+#ifdef _WIN32
+// UTF-8 to and from the UTF-16 the Windows API takes. Never fails: malformed
+// UTF-8, or a lone surrogate, becomes U+FFFD.
+std::wstring utf8ToWide(std::string_view utf8);
+std::string wideToUtf8(std::wstring_view wide);
+#endif
+
 #ifndef _WIN32
 // Text the locale's encoding cannot hold: a character it lacks (ASCII, under
 // the C locale that cron and minimal containers run in), or bytes that are

@@ -22,7 +22,7 @@ std::wstring toWide(UINT codePage, DWORD flags, std::string_view bytes) {
   return wide;
 }
 
-std::string fromWide(UINT codePage, const std::wstring& wide) {
+std::string fromWide(UINT codePage, std::wstring_view wide) {
   if (wide.empty()) return {};
   const int size = static_cast<int>(wide.size());
   const int n = WideCharToMultiByte(codePage, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
@@ -77,6 +77,22 @@ void utf8ToAnsi(std::string_view utf8, Secret& out) {
     return static_cast<std::size_t>(
         WideCharToMultiByte(CP_ACP, 0, w, units, at, static_cast<int>(room), nullptr, nullptr));
   });
+}
+
+std::wstring utf8ToWide(std::string_view utf8) {
+  const int size = static_cast<int>(utf8.size());
+  const int n = size ? MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0) : 0;
+  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), n);
+  return wide;
+}
+
+std::string wideToUtf8(std::wstring_view wide) {
+  const int size = static_cast<int>(wide.size());
+  const int n = size ? WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr) : 0;
+  std::string utf8(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), n, nullptr, nullptr);
+  return utf8;
 }
 
 std::string utf8OrAnsiToUtf8(std::string_view bytes) {
