@@ -312,14 +312,30 @@ void TfMainInv::bConectaClick() {
     TranUPD.StartTransaction();
     inventory::loadWarehouses(Query, mAlm, defaultAlm);
     inventory::loadConcepts(Query, mConceptos);
+    // The lists are in memory. A transaction left open while the window sits
+    // connected would keep the server from collecting old record versions
+    // in the whole company database; each press starts its own, and being
+    // read committed, sees the same rows it would have seen in this one.
+    TranUPD.Commit();
     vConInv->update();
     bEnviar->setEnabled(true);
     bNoEnviar->setEnabled(true);
   } catch (...) {
+    endLoading();
     refreshCombos(defaultAlm);
     throw;
   }
   refreshCombos(defaultAlm);
+}
+
+// A loading that failed holds nothing worth keeping: it only read. The error
+// the operator must see is the loading's, not that of this rollback.
+void TfMainInv::endLoading() {
+  if (!TranUPD.Active()) return;
+  try {
+    TranUPD.Rollback();
+  } catch (const std::exception&) {
+  }
 }
 
 void TfMainInv::bEnviarClick() {

@@ -12,6 +12,35 @@ Database::~Database() {
     Close();
   } catch (...) {
   }
+  for (Transaction* t : transactions_) t->db_ = nullptr;
+  for (Statement* s : statements_) s->db_ = nullptr;
+}
+
+isc_stmt_handle* Database::takeCell() {
+  if (!freeCells_.empty()) {
+    isc_stmt_handle* cell = freeCells_.back();
+    freeCells_.pop_back();
+    return cell;
+  }
+  if (!cells_) cells_ = std::make_unique<std::deque<isc_stmt_handle>>();
+  // A deque keeps the addresses of what it holds when it grows at its end.
+  return &cells_->emplace_back(0);
+}
+
+void Database::returnCell(isc_stmt_handle* cell) {
+  *cell = 0;
+  freeCells_.push_back(cell);
+}
+
+void Database::releaseCells(bool detached) {
+  freeCells_.clear();
+  if (!detached && cells_) {
+    // The library may still hold the attachment, and with it the address of
+    // every cell it was given, until the process ends: they are never freed.
+    static auto* kept = new std::vector<std::unique_ptr<std::deque<isc_stmt_handle>>>;
+    kept->push_back(std::move(cells_));
+  }
+  cells_.reset();
 }
 
 void Database::attach(Transaction* t) { transactions_.push_back(t); }
@@ -63,6 +92,7 @@ void Database::Close() {
   // or unreachable, and the program treats the connection as closed.
   const bool bad = failed(st);
   handle_ = 0;
+  releaseCells(!bad);
   if (bad) throw composeError(*api_, path_, st);
 }
 

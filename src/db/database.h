@@ -2,10 +2,13 @@
 // The program's one way to the company database: a connection, the one
 // transaction all work runs in, and the one statement. Every handle is owned
 // and released by these objects; a connection that goes away first rolls its
-// transaction back.
+// transaction back. The three may be destroyed in any order: whichever goes
+// first lets the others know. doc/architecture.md has the rule for handles
+// whose address the client library keeps.
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -90,11 +93,20 @@ class Database {
   void attach(Statement* s);
   void detach(Statement* s);
 
+  // Statement handles live in cells that belong to the attachment, not to
+  // the statements: the client library keeps the address of each one and
+  // writes 0 into it when the attachment goes, also after a drop that failed.
+  isc_stmt_handle* takeCell();
+  void returnCell(isc_stmt_handle* cell);  // the library has let go of it
+  void releaseCells(bool detached);
+
   std::string path_;
   const ClientApi* api_ = nullptr;
   isc_db_handle handle_ = 0;
   std::vector<Transaction*> transactions_;
   std::vector<Statement*> statements_;
+  std::unique_ptr<std::deque<isc_stmt_handle>> cells_;
+  std::vector<isc_stmt_handle*> freeCells_;
 };
 
 class Transaction {
@@ -118,8 +130,9 @@ class Transaction {
   void requireActive() const;
   void closeResultSets();
   void forget();  // the attachment is gone and the handle with it
+  Database& db() const;
 
-  Database& db_;
+  Database* db_;  // null once the connection object is gone
   std::string path_;
   isc_tr_handle handle_ = 0;
 };
@@ -198,9 +211,11 @@ class Statement {
   void prepare();
   void forget();  // the attachment is gone and the handle with it
   [[noreturn]] void fail(const ISC_STATUS* status) const;
+  Database& db() const;
+  Transaction& tr() const;
 
-  Database& db_;
-  Transaction& tr_;
+  Database* db_;     // null once the connection object is gone
+  Transaction* tr_;  // null once the transaction object is gone
   std::string path_;
   Lines lines_;
   std::unique_ptr<Impl> impl_;

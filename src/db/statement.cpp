@@ -178,7 +178,7 @@ struct Statement::Param::Value {
 };
 
 struct Statement::Impl {
-  isc_stmt_handle handle = 0;
+  isc_stmt_handle* handle = nullptr;  // a cell of the attachment (Database::takeCell)
   bool prepared = false;
   int type = 0;  // isc_info_sql_stmt_*
   SqlDa in, out;
@@ -190,23 +190,42 @@ struct Statement::Impl {
 };
 
 Statement::Statement(Database& db, Transaction& tr, std::string path)
-    : db_(db), tr_(tr), path_(std::move(path)), lines_(*this), impl_(std::make_unique<Impl>()) {
-  db_.attach(this);
+    : db_(&db), tr_(&tr), path_(std::move(path)), lines_(*this), impl_(std::make_unique<Impl>()) {
+  db_->attach(this);
 }
 
 Statement::~Statement() {
+  if (!db_) return;  // the connection went first and took the handle with it
   forget();
-  db_.detach(this);
+  db_->detach(this);
 }
 
-void Statement::fail(const ISC_STATUS* status) const { throw composeError(*db_.api_, path_, status); }
+Database& Statement::db() const {
+  if (!db_) throw Error(path_ + ": the connection object no longer exists");
+  return *db_;
+}
 
+Transaction& Statement::tr() const {
+  if (!tr_) throw Error(path_ + ": the transaction object no longer exists");
+  return *tr_;
+}
+
+void Statement::fail(const ISC_STATUS* status) const { throw composeError(*db().api_, path_, status); }
+
+// Only a drop that succeeds gives the cell back; after one that failed the
+// library still holds its address, and the cell stays lent until the
+// attachment is gone.
 void Statement::forget() {
-  if (impl_->handle && db_.Connected()) {
-    ISC_STATUS_ARRAY st = {};
-    db_.api_->dsql_free_statement(st, &impl_->handle, DSQL_drop);
+  if (isc_stmt_handle* cell = impl_->handle) {
+    if (*cell && db_->Connected()) {
+      ISC_STATUS_ARRAY st = {};
+      db_->api_->dsql_free_statement(st, cell, DSQL_drop);
+      if (!failed(st)) db_->returnCell(cell);
+    } else {
+      db_->returnCell(cell);
+    }
   }
-  impl_->handle = 0;
+  impl_->handle = nullptr;
   impl_->prepared = false;
   open_ = false;
   eof_ = true;
@@ -275,18 +294,22 @@ void Statement::Param::Clear() { v_->kind = Value::Kind::Null; }
 void Statement::prepare() {
   Impl& m = *impl_;
   ISC_STATUS_ARRAY st = {};
-  const ClientApi& api = *db_.api_;
-  const auto dialect = static_cast<unsigned short>(db_.SQLDialect);
+  const ClientApi& api = *db().api_;
+  const auto dialect = static_cast<unsigned short>(db().SQLDialect);
   const auto check = [&] {
     if (failed(st)) fail(st);
   };
   if (!m.handle) {
-    Busy busy;
-    api.dsql_alloc_statement2(st, &db_.handle_, &m.handle);
+    isc_stmt_handle* cell = db().takeCell();
+    {
+      Busy busy;
+      api.dsql_alloc_statement2(st, &db().handle_, cell);
+    }
     if (failed(st)) {
-      m.handle = 0;
+      db().returnCell(cell);
       fail(st);
     }
+    m.handle = cell;
   }
   std::size_t count = 0;
   const std::string text = utf8ToAnsi(replacePlaceholders(lines_.Text(), count));
@@ -294,36 +317,36 @@ void Statement::prepare() {
   m.out.resize(20);
   {
     Busy busy;
-    api.dsql_prepare(st, &tr_.handle_, &m.handle, static_cast<unsigned short>(text.size()), text.c_str(), dialect,
+    api.dsql_prepare(st, &tr().handle_, m.handle, static_cast<unsigned short>(text.size()), text.c_str(), dialect,
                      m.out.da());
   }
   check();
   fitDescription(m.out, [&](XSQLDA* da) {
-    api.dsql_describe(st, &m.handle, dialect, da);
+    api.dsql_describe(st, m.handle, dialect, da);
     check();
   });
   m.in.resize(10);
   {
     Busy busy;
-    api.dsql_describe_bind(st, &m.handle, dialect, m.in.da());
+    api.dsql_describe_bind(st, m.handle, dialect, m.in.da());
   }
   check();
   fitDescription(m.in, [&](XSQLDA* da) {
-    api.dsql_describe_bind(st, &m.handle, dialect, da);
+    api.dsql_describe_bind(st, m.handle, dialect, da);
     check();
   });
-  m.type = statementType(api, &m.handle, path_);
+  m.type = statementType(api, m.handle, path_);
   bindColumns(m.out.da(), m.outData, m.outNull);
   m.prepared = true;
 }
 
 void Statement::ExecQuery() {
-  if (!db_.Connected()) throw DatabaseError(db_.path() + ": Cannot perform operation -- DB is not open.", 0);
-  tr_.requireActive();
+  if (!db().Connected()) throw DatabaseError(db().path() + ": Cannot perform operation -- DB is not open.", 0);
+  tr().requireActive();
   if (Open()) Close();
   Impl& m = *impl_;
   if (!m.prepared) prepare();
-  const ClientApi& api = *db_.api_;
+  const ClientApi& api = *db().api_;
 
   XSQLDA* in = m.in.da();
   if (static_cast<std::size_t>(in->sqld) != m.params.size())
@@ -365,7 +388,7 @@ void Statement::ExecQuery() {
   ISC_STATUS_ARRAY st = {};
   {
     Busy busy;
-    api.dsql_execute(st, &tr_.handle_, &m.handle, static_cast<unsigned short>(db_.SQLDialect),
+    api.dsql_execute(st, &tr().handle_, m.handle, static_cast<unsigned short>(db().SQLDialect),
                      in->sqld > 0 ? in : nullptr);
   }
   if (failed(st)) fail(st);
@@ -383,7 +406,7 @@ void Statement::Next() {
   ISC_STATUS r;
   {
     Busy busy;
-    r = db_.api_->dsql_fetch(st, &impl_->handle, static_cast<unsigned short>(db_.SQLDialect), impl_->out.da());
+    r = db().api_->dsql_fetch(st, impl_->handle, static_cast<unsigned short>(db().SQLDialect), impl_->out.da());
   }
   if (r == 100) {
     eof_ = true;
@@ -396,11 +419,11 @@ void Statement::Close() {
   if (!open_) return;
   open_ = false;
   eof_ = true;
-  if (!db_.Connected() || !impl_->handle) return;
+  if (!db().Connected() || !impl_->handle) return;
   ISC_STATUS_ARRAY st = {};
   {
     Busy busy;
-    db_.api_->dsql_free_statement(st, &impl_->handle, DSQL_close);
+    db().api_->dsql_free_statement(st, impl_->handle, DSQL_close);
   }
   if (failed(st)) fail(st);
 }
@@ -416,17 +439,17 @@ Statement::Field Statement::Fields(std::size_t index) const {
 
 std::int64_t Statement::RowsAffected() {
   Impl& m = *impl_;
-  if (!m.handle || !m.prepared || !db_.Connected()) return 0;
+  if (!m.handle || !m.prepared || !db().Connected()) return 0;
   const char item = isc_info_sql_records;
   char buf[128] = {};
   ISC_STATUS_ARRAY st = {};
   {
     Busy busy;
-    db_.api_->dsql_sql_info(st, &m.handle, 1, &item, sizeof buf, buf);
+    db().api_->dsql_sql_info(st, m.handle, 1, &item, sizeof buf, buf);
   }
   if (failed(st)) fail(st);
   if (buf[0] != isc_info_sql_records) return 0;
-  const ClientApi& api = *db_.api_;
+  const ClientApi& api = *db().api_;
   std::int64_t select = 0, insert = 0, update = 0, del = 0;
   const char* p = buf + 3;
   const char* end = buf + sizeof buf;

@@ -5,18 +5,26 @@
 
 namespace tornavel::db {
 
-Transaction::Transaction(Database& db, std::string path) : db_(db), path_(std::move(path)) {
-  db_.attach(this);
+Transaction::Transaction(Database& db, std::string path) : db_(&db), path_(std::move(path)) {
+  db_->attach(this);
 }
 
 Transaction::~Transaction() {
+  if (!db_) return;  // the connection went first and rolled this back
   if (Active()) {
     try {
       Rollback();
     } catch (...) {
     }
   }
-  db_.detach(this);
+  for (Statement* s : db_->statements_)
+    if (s->tr_ == this) s->tr_ = nullptr;
+  db_->detach(this);
+}
+
+Database& Transaction::db() const {
+  if (!db_) throw Error(path_ + ": the connection object no longer exists");
+  return *db_;
 }
 
 void Transaction::requireActive() const {
@@ -24,8 +32,8 @@ void Transaction::requireActive() const {
 }
 
 void Transaction::closeResultSets() {
-  for (Statement* s : db_.statements_) {
-    if (&s->tr_ == this && s->Open()) s->Close();
+  for (Statement* s : db().statements_) {
+    if (s->tr_ == this && s->Open()) s->Close();
   }
 }
 
@@ -33,16 +41,16 @@ void Transaction::forget() { handle_ = 0; }
 
 void Transaction::StartTransaction() {
   if (Active()) return;
-  if (!db_.Connected()) throw DatabaseError(db_.path() + ": Cannot perform operation -- DB is not open.", 0);
+  if (!db().Connected()) throw DatabaseError(db().path() + ": Cannot perform operation -- DB is not open.", 0);
   const std::string tpb = buildTpb(TRParams);
-  TransactionBlock teb{&db_.handle_, static_cast<int>(tpb.size()), tpb.data()};
+  TransactionBlock teb{&db().handle_, static_cast<int>(tpb.size()), tpb.data()};
   ISC_STATUS_ARRAY st = {};
   isc_tr_handle h = 0;
   {
     Busy busy;
-    db_.api_->start_multiple(st, &h, 1, &teb);
+    db().api_->start_multiple(st, &h, 1, &teb);
   }
-  if (failed(st)) throw composeError(*db_.api_, path_, st);
+  if (failed(st)) throw composeError(*db().api_, path_, st);
   handle_ = h;
 }
 
@@ -52,9 +60,9 @@ void Transaction::Commit() {
   ISC_STATUS_ARRAY st = {};
   {
     Busy busy;
-    db_.api_->commit_transaction(st, &handle_);
+    db().api_->commit_transaction(st, &handle_);
   }
-  if (failed(st)) throw composeError(*db_.api_, path_, st);
+  if (failed(st)) throw composeError(*db().api_, path_, st);
   handle_ = 0;
 }
 
@@ -68,9 +76,9 @@ void Transaction::Rollback() {
   ISC_STATUS_ARRAY st = {};
   {
     Busy busy;
-    db_.api_->rollback_transaction(st, &handle_);
+    db().api_->rollback_transaction(st, &handle_);
   }
-  if (failed(st)) throw composeError(*db_.api_, path_, st);
+  if (failed(st)) throw composeError(*db().api_, path_, st);
   handle_ = 0;
 }
 

@@ -65,9 +65,12 @@ void expectConnectionError(const ShownBox& box, const std::string& component) {
 
 TEST_F(ServerFaultTest, ServerKilledBeforeEnviarThenBackAndReconnected) {
   server_.kill();
+  // No transaction is left open after "Conectar": the press's own start
+  // fails, and the rollback that follows has nothing to roll back. That
+  // second error is not caught by the press; it goes to the default handler.
   const std::vector<ShownBox> boxes = press(window_->bEnviar);
   ASSERT_EQ(boxes.size(), 1u) << boxes.back();
-  expectConnectionError(boxes[0], "fMainInv.Query");
+  EXPECT_EQ(boxes[0], (ShownBox{"fMainInv.TranUPD :Transaction is not active.", "Tornavel", kError}));
   EXPECT_FALSE(window_->TranUPD.Active());
   EXPECT_TRUE(window_->bEnviar->isEnabled());
 

@@ -99,7 +99,7 @@ TEST_F(InventoryTest, LoadingFillsBothListsAndPreselectsTheDefaultWarehouse) {
     EXPECT_FALSE(w.bConecta->isEnabled());
     EXPECT_TRUE(w.bEnviar->isEnabled());
     EXPECT_TRUE(w.bNoEnviar->isEnabled());
-    EXPECT_TRUE(w.TranUPD.Active());
+    EXPECT_FALSE(w.TranUPD.Active());
   }
 }
 
@@ -223,6 +223,7 @@ TEST_F(InventoryTest, FailureWhileReadingConceptsKeepsWhatWasRead) {
   EXPECT_FALSE(w.bConecta->isEnabled());
   EXPECT_FALSE(w.bEnviar->isEnabled());
   EXPECT_FALSE(w.bNoEnviar->isEnabled());
+  EXPECT_FALSE(w.TranUPD.Active());
 }
 
 // Documents over two warehouses and two concepts.
@@ -435,6 +436,26 @@ TEST_F(QueueTest, ReadingADocumentChangedByAnotherTransactionDoesNotWait) {
   EXPECT_EQ(press(w.bEnviar), (std::vector<ShownBox>{{"Se enviará un documento", "Aviso", kAviso}}));
   other.tr.Rollback();
   EXPECT_EQ(queue(), (std::vector<std::string>{"77|101|U", "1012|103|U"}));
+}
+
+// While the window sits connected, the server must be free to collect old
+// record versions: no transaction of the window's may stay open between
+// presses, from "Conectar" on.
+TEST_F(QueueTest, NoTransactionStaysOpenWhileTheWindowIsIdle) {
+  const std::string openTransactions =
+      "SELECT COUNT(*) FROM MON$TRANSACTIONS t JOIN MON$ATTACHMENTS a "
+      "ON a.MON$ATTACHMENT_ID = t.MON$ATTACHMENT_ID "
+      "WHERE a.MON$SYSTEM_FLAG = 0 AND a.MON$ATTACHMENT_ID <> CURRENT_CONNECTION";
+  app::TfMainInv& w = connected();
+  ASSERT_TRUE(w.LocalDB.Connected());
+  EXPECT_EQ(db_->scalar(openTransactions), 0);
+  setRange(QDate(2026, 3, 1), QDate(2026, 3, 31));
+  EXPECT_EQ(press(w.bEnviar), (std::vector<ShownBox>{{"Se enviarán 4 documentos", "Aviso", kAviso}}));
+  EXPECT_EQ(db_->scalar(openTransactions), 0);
+  box_.whileUp = [&](const ShownBox&) { EXPECT_EQ(db_->scalar(openTransactions), 1) << "the press's own"; };
+  EXPECT_EQ(press(w.bNoEnviar), (std::vector<ShownBox>{{"Ya NO se enviarán 4 documentos", "Aviso", kAviso}}));
+  box_.whileUp = nullptr;
+  EXPECT_EQ(db_->scalar(openTransactions), 0);
 }
 
 TEST_F(QueueTest, TheServerSeesTheMicrosipRole) {
