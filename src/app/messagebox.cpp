@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "db/database.h"
+#include "db/ending.h"
 
 namespace tornavel::app {
 
@@ -16,6 +17,9 @@ int Mensaje(MessageBox& box, const std::string& text, const std::string& caption
 }
 
 int IdleBox::show(const std::string& text, const std::string& caption, unsigned flags) {
+  // Once the program has been asked to end, nobody is left to read a box:
+  // it is not shown, and the program goes on to its end.
+  if (db::ending::requested()) return IDOK;
   db::BusyAction::pause();
   return inner_.show(text, caption, flags);
 }

@@ -19,6 +19,7 @@
 #include "app/qtmessagebox.h"
 #include "session/version.h"
 #include "db/database.h"
+#include "db/ending.h"
 #include "settings/platform.h"
 
 namespace tornavel::app {
@@ -100,14 +101,24 @@ int run(int argc, char** argv) {
 
   installWaitCursor();
 
+  // A request to end (SIGTERM, SIGINT, SIGHUP) ends the event loop and any
+  // box's loop within it, as closing the window would; the window then rolls
+  // back what is open and detaches as it is released.
+  db::ending::install([] {
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  });
   QtMessageBox box;
   const auto platform = settings::systemPlatform();
   {
     TfMainInv fMainInv(box, *platform);
     fMainInv.Run();
-    QApplication::exec();
+    // A request that came while the show step's boxes were up has ended
+    // only their loops.
+    if (!db::ending::requested()) QApplication::exec();
   }
+  db::ending::install({});  // the application object is about to go
   removeWaitCursor();
+  db::ending::finished();
   return 0;
 }
 

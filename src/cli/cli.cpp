@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "cli/options.h"
 #include "cli/password.h"
 #include "db/database.h"
+#include "db/ending.h"
 #include "inventory/lists.h"
 #include "inventory/queue.h"
 #include "session/company.h"
@@ -56,6 +58,8 @@ void resultado(const std::string& texto) {
   std::fprintf(stdout, "%s\n", texto.c_str());
   std::fflush(stdout);
 }
+
+const char* const kTerminado = "se pidió terminar el programa; no se cambió nada";
 
 struct Conexion {
   std::string ruta;
@@ -133,6 +137,8 @@ int opera(const Opciones& o, db::Transaction& TranUPD, db::Statement& Query) {
       case Orden::kNinguna:
         return kUso;
     }
+    // Asked to end meanwhile: nothing is committed that was not already.
+    if (db::ending::requested()) throw std::runtime_error(kTerminado);
     if (o.simular)
       TranUPD.Rollback();
     else
@@ -192,6 +198,11 @@ int ejecuta(const Opciones& o) {
     return kConexion;
   }
 
+  // Until now nothing was open, and a signal ends the run as it ends any
+  // tool. From the login on, SIGTERM, SIGINT, SIGHUP or a console's control
+  // event cancel the statement under way; the run then rolls back and ends
+  // with its status.
+  db::ending::install({});
   db::Database LocalDB("fMainInv.LocalDB");
   db::Transaction TranUPD(LocalDB, "fMainInv.TranUPD");
   db::Statement Query(LocalDB, TranUPD, "fMainInv.Query");
@@ -201,6 +212,10 @@ int ejecuta(const Opciones& o) {
   if (fallo) {
     error(*fallo);
     return kConexion;
+  }
+  if (db::ending::requested()) {
+    error(kTerminado);
+    return kOperacion;
   }
   return opera(o, TranUPD, Query);
 }
@@ -238,9 +253,7 @@ void usaLaConsolaDelPadre() {
 }
 #endif
 
-}  // namespace
-
-int runCli(int argc, char** argv) {
+int runCliEnConsola(int argc, char** argv) {
 #ifdef _WIN32
   usaLaConsolaDelPadre();
 #else
@@ -274,6 +287,14 @@ int runCli(int argc, char** argv) {
     error("error inesperado");
   }
   return kInesperado;
+}
+
+}  // namespace
+
+int runCli(int argc, char** argv) {
+  const int estado = runCliEnConsola(argc, argv);
+  db::ending::finished();
+  return estado;
 }
 
 }  // namespace tornavel::cli

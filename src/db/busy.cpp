@@ -32,6 +32,15 @@ void busyHide() {
 
 Busy::Busy() { busyShow(); }
 
+Busy::Busy(const ClientApi* api, isc_db_handle attachment) : cancellable_(attachment != 0) {
+  busyShow();
+  if (cancellable_) ending::callBegins(api, attachment);
+}
+
+Busy::~Busy() {
+  if (cancellable_) ending::callEnds();
+}
+
 void setBusyHooks(BusyHooks hooks) {
   busyHide();
   busyState().hooks = std::move(hooks);

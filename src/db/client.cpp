@@ -137,6 +137,7 @@ const ClientApi& loadClient(const std::string& libraryName) {
   resolve(*lib, a.fb_interpret, "fb_interpret", false);
   resolve(*lib, a.isc_interprete, "isc_interprete", a.fb_interpret == nullptr);
   resolve(*lib, a.vax_integer, "isc_vax_integer");
+  resolve(*lib, a.cancel_operation, "fb_cancel_operation", false);
   return loaded->emplace(file, lib.release()).first->second->api;
 }
 

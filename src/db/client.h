@@ -37,6 +37,7 @@ struct ClientApi {
   decltype(&::isc_interprete) isc_interprete;  // the older form, used then
 #pragma GCC diagnostic pop
   decltype(&::isc_vax_integer) vax_integer;
+  decltype(&::fb_cancel_operation) cancel_operation;  // null where the library lacks it
 };
 
 // The file the client library is loaded from for a library name as the

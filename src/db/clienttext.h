@@ -19,6 +19,18 @@ namespace tornavel::db {
 
 inline bool failed(const ISC_STATUS* st) { return st[0] == 1 && st[1] != 0; }
 
+// A call that ends something (a rollback, a detach) is made once more when a
+// request to end the program cancelled it: the cancel was meant for work
+// that was under way, and ending is what it asked for.
+template <class Call>
+void callEnding(ISC_STATUS* st, Call call) {
+  call();
+  if (failed(st) && st[1] == isc_cancelled) {
+    for (int i = 0; i < ISC_STATUS_LENGTH; ++i) st[i] = 0;
+    call();
+  }
+}
+
 // The message of an error raised from a status vector: the component's path,
 // the text of the SQL code, then every message of the vector, one a line.
 DatabaseError composeError(const ClientApi& api, const std::string& path, const ISC_STATUS* status);

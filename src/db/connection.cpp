@@ -2,6 +2,7 @@
 #include "db/client.h"
 #include "db/clienttext.h"
 #include "db/database.h"
+#include "db/ending.h"
 
 namespace tornavel::db {
 
@@ -67,6 +68,8 @@ void Database::Open(std::span<const std::string_view> params) {
     Busy busy;
     api_->attach_database(st, 0, file.c_str(), &h, static_cast<short>(dpb.size()), dpb.data());
   }
+  // The library takes the signals that end a program at its first call.
+  ending::reclaim();
   if (failed(st)) throw composeError(*api_, path_, st);
   handle_ = h;
 }
@@ -84,10 +87,10 @@ void Database::Close() {
   }
   for (Statement* s : statements_) s->forget();
   ISC_STATUS_ARRAY st = {};
-  {
-    Busy busy;
+  callEnding(st, [&] {
+    Busy busy(api_, handle_);
     api_->detach_database(st, &handle_);
-  }
+  });
   // A detach that fails leaves nothing usable behind: the attachment is gone
   // or unreachable, and the program treats the connection as closed.
   const bool bad = failed(st);

@@ -302,7 +302,7 @@ void Statement::prepare() {
   if (!m.handle) {
     isc_stmt_handle* cell = db().takeCell();
     {
-      Busy busy;
+      Busy busy(db().api_, db().handle_);
       api.dsql_alloc_statement2(st, &db().handle_, cell);
     }
     if (failed(st)) {
@@ -316,7 +316,7 @@ void Statement::prepare() {
   if (text.size() > 0xFFFF) throw Error(path_ + ": Statement text too long");
   m.out.resize(20);
   {
-    Busy busy;
+    Busy busy(db().api_, db().handle_);
     api.dsql_prepare(st, &tr().handle_, m.handle, static_cast<unsigned short>(text.size()), text.c_str(), dialect,
                      m.out.da());
   }
@@ -327,7 +327,7 @@ void Statement::prepare() {
   });
   m.in.resize(10);
   {
-    Busy busy;
+    Busy busy(db().api_, db().handle_);
     api.dsql_describe_bind(st, m.handle, dialect, m.in.da());
   }
   check();
@@ -387,7 +387,7 @@ void Statement::ExecQuery() {
 
   ISC_STATUS_ARRAY st = {};
   {
-    Busy busy;
+    Busy busy(db().api_, db().handle_);
     api.dsql_execute(st, &tr().handle_, m.handle, static_cast<unsigned short>(db().SQLDialect),
                      in->sqld > 0 ? in : nullptr);
   }
@@ -405,7 +405,7 @@ void Statement::Next() {
   ISC_STATUS_ARRAY st = {};
   ISC_STATUS r;
   {
-    Busy busy;
+    Busy busy(db().api_, db().handle_);
     r = db().api_->dsql_fetch(st, impl_->handle, static_cast<unsigned short>(db().SQLDialect), impl_->out.da());
   }
   if (r == 100) {
@@ -422,7 +422,7 @@ void Statement::Close() {
   if (!db().Connected() || !impl_->handle) return;
   ISC_STATUS_ARRAY st = {};
   {
-    Busy busy;
+    Busy busy(db().api_, db().handle_);
     db().api_->dsql_free_statement(st, impl_->handle, DSQL_close);
   }
   if (failed(st)) fail(st);
@@ -444,7 +444,7 @@ std::int64_t Statement::RowsAffected() {
   char buf[128] = {};
   ISC_STATUS_ARRAY st = {};
   {
-    Busy busy;
+    Busy busy(db().api_, db().handle_);
     db().api_->dsql_sql_info(st, m.handle, 1, &item, sizeof buf, buf);
   }
   if (failed(st)) fail(st);

@@ -47,7 +47,7 @@ void Transaction::StartTransaction() {
   ISC_STATUS_ARRAY st = {};
   isc_tr_handle h = 0;
   {
-    Busy busy;
+    Busy busy(db().api_, db().handle_);
     db().api_->start_multiple(st, &h, 1, &teb);
   }
   if (failed(st)) throw composeError(*db().api_, path_, st);
@@ -59,7 +59,7 @@ void Transaction::Commit() {
   closeResultSets();
   ISC_STATUS_ARRAY st = {};
   {
-    Busy busy;
+    Busy busy(db().api_, db().handle_);
     db().api_->commit_transaction(st, &handle_);
   }
   if (failed(st)) throw composeError(*db().api_, path_, st);
@@ -74,10 +74,10 @@ void Transaction::Rollback() {
     // The rollback ends the cursor anyway.
   }
   ISC_STATUS_ARRAY st = {};
-  {
-    Busy busy;
+  callEnding(st, [&] {
+    Busy busy(db().api_, db().handle_);
     db().api_->rollback_transaction(st, &handle_);
-  }
+  });
   if (failed(st)) throw composeError(*db().api_, path_, st);
   handle_ = 0;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "db/database.h"
+#include "db/ending.h"
 #include "text/integer.h"
 
 namespace tornavel::inventory {
@@ -38,6 +39,12 @@ void pressButton(db::Transaction& tr, Report& report, const std::function<std::i
   try {
     const std::int64_t count = run();
     report.count(queueMessage(op, count));
+    // Asked to end while the count was up: the box was closed for the
+    // operator, who has not accepted the change.
+    if (db::ending::requested()) {
+      if (tr.Active()) tr.Rollback();
+      return;
+    }
     tr.Commit();
   } catch (const std::exception& e) {
     // Not guarded: when the rollback itself fails, that error is the one

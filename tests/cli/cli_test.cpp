@@ -12,7 +12,9 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -616,6 +618,37 @@ TEST_F(CliTest, SignalsAtThePromptLeaveTheTerminalAsItWas) {
       EXPECT_EQ(r.out, "Documentos de inventario en la cola: 0\n");
     }
   }
+}
+
+// SIGTERM in the middle of a long "enviar" (a trigger that takes its time
+// over each row): the statement is cancelled, the run rolls back and ends at
+// once with the status of a failed operation, nothing queued.
+TEST_F(CliTest, SigtermInTheMiddleOfALongEnviarRollsBack) {
+  if (!linuxProgram()) GTEST_SKIP() << "a signal is Linux's; Windows has its console's control events";
+  db_->run(
+      "CREATE TRIGGER exp_sync_id_lento FOR exp_sync_id BEFORE INSERT AS "
+      "DECLARE i INTEGER = 0; BEGIN WHILE (i < 100000000) DO i = i + 1; END");
+  const std::string running =
+      "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+      "AND MON$SQL_TEXT CONTAINING 'insert into exp_sync_id'";
+  std::thread watcher;
+  Invocation inv;
+  inv.started = [&](const std::function<void(int)>& signal) {
+    watcher = std::thread([this, running, signal] {
+      // Until the statement runs on the server; the run's own limit stops a
+      // test whose statement never shows.
+      for (int i = 0; i < 600 && db_->scalar(running) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      signal(SIGTERM);
+    });
+  };
+  const Outcome out = tornavel(kDiciembre, inv);
+  watcher.join();
+  EXPECT_FALSE(out.timedOut) << out.err;
+  EXPECT_EQ(out.signal, 0) << out.err;
+  EXPECT_EQ(out.status, 5) << out.err;
+  EXPECT_TRUE(contains(out.err, "fMainInv.Query:")) << out.err;
+  EXPECT_EQ(out.out, "");
+  EXPECT_EQ(queue(), (std::vector<std::string>{"1013|7|U"}));
 }
 
 }  // namespace

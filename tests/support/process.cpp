@@ -175,6 +175,7 @@ void collect(pid_t pid, Channels& c, const Invocation& inv, Outcome& result) {
         if (job <= 0 || ::kill(-job, sig) != 0) throw std::runtime_error("no job to signal");
       },
       [&] { return echoes(c); }};
+  const std::function<void(int)> signalChild = [pid](int sig) { ::kill(pid, sig); };
   // A child that hangs would hang the suite; after a minute without a word
   // it is killed and the test fails on its status.
   constexpr int kSilenceLimitMs = 60000;
@@ -207,10 +208,12 @@ void collect(pid_t pid, Channels& c, const Invocation& inv, Outcome& result) {
         continue;
       }
       const std::string piece(buf, static_cast<std::size_t>(got));
-      if (which[k] == 2)
+      if (which[k] == 2) {
         inv.terminal(piece, terminal);
-      else
-        sinks[which[k]]->append(piece);
+        continue;
+      }
+      sinks[which[k]]->append(piece);
+      if (which[k] == 1 && inv.watchErr) inv.watchErr(result.err, signalChild);
     }
   }
   closeFd(fds[0]);
@@ -238,6 +241,7 @@ Outcome runProgram(const std::string& program, const Invocation& inv) {
   ::close(c.out[1]);
   ::close(c.err[1]);
 
+  if (inv.started) inv.started([pid](int sig) { ::kill(pid, sig); });
   Outcome result;
   collect(pid, c, inv, result);
   int status = 0;

@@ -47,6 +47,13 @@ struct Invocation {
   std::function<void(const std::string& shown, Terminal& terminal)> terminal;
   // Signals the program starts with ignored, as under nohup.
   std::vector<int> ignoredSignals;
+  // Called with everything the child has written to standard error so far,
+  // each time it writes more, and a way to send the child a signal, as
+  // `kill` from another terminal does.
+  std::function<void(const std::string& err, const std::function<void(int)>& signal)> watchErr;
+  // Called once the child runs, with the same way to signal it; for a test
+  // that watches the child from elsewhere (the server, say) while it runs.
+  std::function<void(const std::function<void(int)>& signal)> started;
 };
 
 // Runs `program` and waits for it. Throws std::runtime_error when it cannot

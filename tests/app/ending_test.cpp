@@ -1,0 +1,161 @@
+// The real program asked to end from outside while the operator works: a
+// desktop session that ends, systemctl, a package upgrade or timeout send
+// SIGTERM; Ctrl+C in the terminal it was started from, SIGINT; a closed
+// terminal, SIGHUP. It must end as if its window had been closed: what is
+// open rolled back, the connection detached, exit status 0, no crash.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/fbtest.h"
+#include "support/process.h"
+#include "support/tempdir.h"
+
+namespace tornavel::test {
+namespace {
+
+std::string catalogue(const std::string& server, const std::string& dir) {
+  const std::string serverElement = server.empty() ? "" : "<Nombre_del_servidor>" + server + "</Nombre_del_servidor>";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ProgramData><LocalMachine><Software><Microsip><Conexiones>\n"
+         "<EMPRESAS>" +
+         serverElement + "<Directorio_de_datos>" + dir +
+         "</Directorio_de_datos></EMPRESAS>\n</Conexiones></Microsip></Software></LocalMachine></ProgramData>\n";
+}
+
+const std::vector<std::string> kSchema = {
+    "CREATE TABLE almacenes (almacen_id INTEGER NOT NULL PRIMARY KEY, nombre VARCHAR(120), es_predet CHAR(1))",
+    "CREATE TABLE conceptos_in (concepto_in_id INTEGER NOT NULL PRIMARY KEY, naturaleza CHAR(1), nombre VARCHAR(80))",
+    "CREATE TABLE doctos_in (docto_in_id INTEGER NOT NULL PRIMARY KEY, fecha DATE NOT NULL, "
+    "concepto_in_id INTEGER, almacen_id INTEGER)",
+    "CREATE TABLE exp_sync_id (tabla_id INTEGER NOT NULL, id INTEGER NOT NULL, d_tipo CHAR(1))",
+};
+
+const std::vector<std::string> kRows = {
+    "INSERT INTO almacenes VALUES (1, 'Centro', 'S')", "INSERT INTO conceptos_in VALUES (10, 'E', 'Compra')",
+    "INSERT INTO doctos_in VALUES (101, CURRENT_DATE, 10, 1)",
+    "INSERT INTO doctos_in VALUES (102, CURRENT_DATE, 10, 1)"};
+
+// The program in a Sondel folder of its own, worked by the "operador" style
+// (tests/app/answeringstyle.cpp), with `react` watching what it says.
+class Operator {
+ public:
+  Operator(const std::string& server, const std::string& dir, const std::string& company) {
+    cwd_.write("SondelCliente.ini", "[sondel_cliente]\r\nconexion=EMPRESAS\r\nempresa=" + company + "\r\n");
+    prefix_.write("drive_c/ProgramData/Microsip/ProgramData.xml", catalogue(server, dir));
+    inv_.cwd = cwd_.path().string();
+    inv_.env = {{"WINEPREFIX", prefix_.path().string()},
+                {"QT_QPA_PLATFORM", "offscreen"},
+                {"QT_PLUGIN_PATH", TORNAVEL_TEST_PLUGINS},
+                {"QT_STYLE_OVERRIDE", "operador"},
+                {"TORNAVEL_OPERADOR_CONTRASENA", FbServer::password()}};
+  }
+
+  // Sends `sig` once, the first time the program has said `when`.
+  Outcome signalWhen(const std::string& when, int sig) {
+    bool sent = false;
+    inv_.watchErr = [&](const std::string& err, const std::function<void(int)>& signal) {
+      if (!sent && err.find(when) != std::string::npos) {
+        sent = true;
+        signal(sig);
+      }
+    };
+    const Outcome out = runProgram(TORNAVEL_PROGRAM, inv_);
+    EXPECT_TRUE(sent) << "never said " << when << ":\n" << out.err;
+    return out;
+  }
+
+  Invocation inv_;
+
+ private:
+  TempDir cwd_;
+  TempDir prefix_;
+};
+
+// Ended by itself, promptly (the suite's runner kills a child that says
+// nothing for a minute), with status 0.
+void expectCleanEnd(const Outcome& out) {
+  EXPECT_FALSE(out.timedOut) << out.err;
+  EXPECT_EQ(out.signal, 0) << strsignal(out.signal) << "\n" << out.err;
+  EXPECT_EQ(out.status, 0) << out.err;
+}
+
+TEST(Ending, ConnectedToACompanyOnTheServer) {
+  TestDatabase db("ending_server");
+  db.exec(kSchema);
+  db.exec(kRows);
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    Operator op(FbServer::host(), db.directory(), db.company());
+    const Outcome out = op.signalWhen("[conectado]", sig);
+    expectCleanEnd(out);
+    // The window's attachment is gone with it.
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM MON$ATTACHMENTS "
+                        "WHERE MON$SYSTEM_FLAG = 0 AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION"),
+              0);
+  }
+}
+
+TEST(Ending, WhileTheCountIsUpNothingIsQueued) {
+  TestDatabase db("ending_count");
+  db.exec(kSchema);
+  db.exec(kRows);
+  Operator op(FbServer::host(), db.directory(), db.company());
+  op.inv_.env["TORNAVEL_OPERADOR_PULSA"] = "bEnviar";
+  op.inv_.env["TORNAVEL_OPERADOR_DEJA"] = "Aviso";
+  const Outcome out = op.signalWhen("[caja arriba] Aviso | Se enviarán 2 documentos", SIGTERM);
+  expectCleanEnd(out);
+  // The operator never closed the count box: the change was not accepted.
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM exp_sync_id"), 0);
+  EXPECT_EQ(out.err.find("[caja] Error"), std::string::npos) << out.err;
+  EXPECT_EQ(out.err.find("[caja] Tornavel"), std::string::npos) << out.err;
+}
+
+TEST(Ending, ConnectedToALocalCompanyOnTheEmbeddedEngine) {
+  TempDir data;
+  const std::string file = (data.path() / "LOCAL.fdb").string();
+  createLocalDatabase(file);
+  {
+    Session s(file);
+    for (const std::string& sql : kSchema) s.run(sql);
+    s.tr.Commit();
+  }
+  Operator op("", data.path().string() + "/", "LOCAL");
+  const Outcome out = op.signalWhen("[conectado]", SIGTERM);
+  expectCleanEnd(out);
+}
+
+// The server goes away while the count box is up; the operator closes the
+// box, reads the error, and closes the window.
+TEST(Ending, ServerGoneWhileTheCountIsUpThenTheWindowClosed) {
+  OwnServer server;
+  TestDatabase db("ending_gone");
+  db.exec(kSchema);
+  db.exec(kRows);
+  Operator op(FbServer::host(), db.directory(), db.company());
+  op.inv_.env["TORNAVEL_OPERADOR_PULSA"] = "bEnviar";
+  op.inv_.env["TORNAVEL_OPERADOR_DEJA"] = "Aviso";
+  bool killed = false;
+  op.inv_.watchErr = [&](const std::string& err, const std::function<void(int)>& signal) {
+    if (!killed && err.find("[caja arriba] Aviso") != std::string::npos) {
+      killed = true;
+      server.kill();
+      signal(SIGUSR1);  // the operator closes the box
+    }
+  };
+  const Outcome out = runProgram(TORNAVEL_PROGRAM, op.inv_);
+  ASSERT_TRUE(killed) << out.err;
+  expectCleanEnd(out);
+  EXPECT_NE(out.err.find("[caja] Error | fMainInv.TranUPD:"), std::string::npos) << out.err;
+  EXPECT_NE(out.err.find("[cierra la ventana]"), std::string::npos) << out.err;
+  server.restart();
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM exp_sync_id"), 0);
+}
+
+}  // namespace
+}  // namespace tornavel::test
