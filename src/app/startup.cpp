@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +22,10 @@
 #include "db/database.h"
 #include "db/ending.h"
 #include "settings/platform.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace tornavel::app {
 
@@ -53,6 +58,33 @@ void useDesignFont() {
 }
 
 namespace {
+
+#ifdef _WIN32
+// The end of the Windows session reaches a window program as WM_ENDSESSION,
+// and the process may be ended as soon as the message has been handled: what
+// is open is rolled back and the connection detached before it returns. Qt
+// itself then ends the event loop.
+class SessionEnd : public QAbstractNativeEventFilter {
+ public:
+  explicit SessionEnd(db::Database& db) : db_(db) {}
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "windows_generic_MSG") return false;
+    const MSG* msg = static_cast<const MSG*>(message);
+    if (msg->message != WM_ENDSESSION || !msg->wParam || db::ending::requested()) return false;
+    db::ending::request();
+    try {
+      db_.Close();
+    } catch (const std::exception&) {
+      // A detach that fails on the way out: the server rolls back what the
+      // closed connection leaves.
+    }
+    return false;
+  }
+
+ private:
+  db::Database& db_;
+};
+#endif
 
 // Qt is left to open the display itself, with no connection of the program's
 // own beforehand: what it says meanwhile is held back, and when it gives up,
@@ -111,6 +143,10 @@ int run(int argc, char** argv) {
   const auto platform = settings::systemPlatform();
   {
     TfMainInv fMainInv(box, *platform);
+#ifdef _WIN32
+    SessionEnd sessionEnd(fMainInv.LocalDB);
+    app.installNativeEventFilter(&sessionEnd);
+#endif
     fMainInv.Run();
     // A request that came while the show step's boxes were up has ended
     // only their loops.
