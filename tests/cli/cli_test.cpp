@@ -429,6 +429,9 @@ TEST_F(CliTest, PasswordSources) {
   const std::string shared = file("clave-compartida", FbServer::password() + "\n", 0644);
   const std::string group = file("clave-grupo", FbServer::password() + "\n", 0640);
   const std::string empty = file("clave-vacia", "", 0600);
+  // One byte more than the room a password is read into, on the first line.
+  const std::string tooLong(1025, 'x');
+  const std::string longLine = file("clave-larga", tooLong + "\n" + FbServer::password() + "\n", 0600);
   const std::string missing = sondel_.path().string() + "/no-existe";
   const std::string link = (sondel_.path() / "enlace").string();
   std::filesystem::create_symlink(good, link);
@@ -439,6 +442,7 @@ TEST_F(CliTest, PasswordSources) {
   const std::string foreign = file("clave-ajena", FbServer::password() + "\n", 0600);
   const passwd* nobody = ::getpwnam("nobody");
   const bool canGiveAway = ::geteuid() == 0 && nobody && ::chown(foreign.c_str(), nobody->pw_uid, nobody->pw_gid) == 0;
+  const std::string demasiadoLarga = "tornavel: la contraseña es demasiado larga: más de 1024 bytes\n";
   const auto permisos = [](const std::string& path, const char* mode) {
     return "tornavel: el archivo de contraseña " + path + " tiene permisos " + mode +
            ": otros usuarios pueden leerlo o cambiarlo; déjelo solo para su dueño (chmod 600 " + path + ")\n";
@@ -467,6 +471,8 @@ TEST_F(CliTest, PasswordSources) {
       {"a named pipe", std::nullopt, fifo, 4,
        "tornavel: el archivo de contraseña " + fifo + " no es un archivo normal\n"},
       {"empty file", std::nullopt, empty, 4, "tornavel: la contraseña está vacía\n"},
+      {"a first line too long", std::nullopt, longLine, 4, demasiadoLarga},
+      {"environment too long", tooLong, std::nullopt, 4, demasiadoLarga},
       {"nothing and no terminal", std::nullopt, std::nullopt, 4,
        "tornavel: no hay contraseña: no hay terminal en la que pedirla; dela en la variable ISC_PASSWORD o con "
        "--contrasena-archivo\n"},
