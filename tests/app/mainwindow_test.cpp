@@ -124,9 +124,13 @@ TEST_F(WindowTest, StartUpFailuresShowTheirBoxAndEndTheProgram) {
   }
 }
 
+// The names from Sondel's settings are shown before the catalogue is looked
+// up: behind the error boxes they stand in the window, not its placeholders,
+// and the password box has been emptied.
 TEST_F(WindowTest, BrokenRegistryFileReachesTheDefaultErrorHandler) {
   writeClientIni("EMPRESAS", "PRUEBA");
   prefix_.write("system.reg", "WINE REGISTRY Version 2\n#arch=win64\n\n[Software\\\\Wow6432Node\n");
+  beforeRun_ = [](app::TfMainInv& w) { w.vPass->setText(QStringLiteral("anterior")); };
   app::TfMainInv& w = start();
   ASSERT_EQ(box_.shown.size(), 2u);
   EXPECT_EQ(box_.shown[0].caption, "Tornavel");
@@ -134,6 +138,9 @@ TEST_F(WindowTest, BrokenRegistryFileReachesTheDefaultErrorHandler) {
   EXPECT_NE(box_.shown[0].text.find("system.reg: line 4"), std::string::npos) << box_.shown[0];
   EXPECT_EQ(box_.shown[1], errorBox("No fue posible definir la conexión a la base de datos"));
   EXPECT_EQ(terminated_, 1);
+  EXPECT_EQ(w.lbConexion->text(), "EMPRESAS");
+  EXPECT_EQ(w.lbEmpresa->text(), "PRUEBA");
+  EXPECT_TRUE(w.vPass->text().isEmpty());
   // The show step stopped at the error: the focus was not moved.
   EXPECT_NE(QApplication::focusWidget(), w.vPass);
 }

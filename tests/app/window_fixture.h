@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,7 @@ class WindowHarness {
     seams.today = [] { return kToday; };
     seams.terminate = [this] { ++terminated_; };
     window_ = std::make_unique<app::TfMainInv>(box_, *platform_, seams);
+    if (beforeRun_) beforeRun_(*window_);
     window_->Run();
     if (window_->primeraVez()) {
       // Window managers activate a new window; the offscreen platform may not.
@@ -76,6 +78,8 @@ class WindowHarness {
   TempDir cwd_;
   TempDir prefix_;
   RecordingBox box_;
+  // What is done to the window once it is made and before it is shown.
+  std::function<void(app::TfMainInv&)> beforeRun_;
   int terminated_ = 0;
   std::unique_ptr<ScopedCwd> scopedCwd_;
   std::unique_ptr<settings::WinePlatform> platform_;

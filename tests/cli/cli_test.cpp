@@ -14,9 +14,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
+#include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/process.h"
@@ -36,6 +38,16 @@ std::string catalogue(const std::string& entry) {
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Where the password comes from for one run of `pendientes`, and what the
+// program says.
+struct PasswordCase {
+  const char* what;
+  std::optional<std::string> env;   // ISC_PASSWORD, or none
+  std::optional<std::string> file;  // --contrasena-archivo, or none
+  int status;
+  std::string err;
+};
 
 // A company with two warehouses, an entry and an exit concept, documents
 // around the first days of December, and one queue row of another table
@@ -82,7 +94,23 @@ class CliTest : public ::testing::Test {
     inv.env.emplace("ISC_PASSWORD", FbServer::password());
     // Nothing of a display, as under cron.
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) inv.env.emplace(name, std::nullopt);
-    return runProgram(programUnderTest(), inv);
+    return runProgram(program_, inv);
+  }
+
+  // Runs `pendientes` with each case's password sources on top of `base`.
+  void expectPasswordCases(const std::vector<PasswordCase>& cases, const Invocation& base = {}) {
+    for (const PasswordCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      Invocation inv = base;
+      inv.env["ISC_PASSWORD"] = c.env;
+      std::vector<std::string> args = {"pendientes"};
+      if (c.file) args.insert(args.end(), {"--contrasena-archivo", *c.file});
+      const Outcome r = tornavel(args, inv);
+      EXPECT_FALSE(r.timedOut);
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(r.out, c.status == 0 ? "Documentos de inventario en la cola: 0\n" : "");
+    }
   }
 
   // The program built beside the suite, or another build of it standing in
@@ -104,6 +132,7 @@ class CliTest : public ::testing::Test {
   }
 
   std::unique_ptr<TestDatabase> db_;
+  std::string program_ = programUnderTest();
   TempDir sondel_;
   TempDir prefix_;
 };
@@ -418,41 +447,47 @@ TEST_F(CliTest, AFailedOperationIsRolledBackWhole) {
   }
 }
 
+// A file of the password cases, in `dir`, given to `owner`.
+std::string passwordFile(const std::filesystem::path& dir, const std::string& name, const std::string& content,
+                         mode_t mode, const RunAs& owner) {
+  const std::string path = (dir / name).string();
+  std::ofstream(path, std::ios::binary) << content;
+  if (::chmod(path.c_str(), mode) != 0 || ::lchown(path.c_str(), owner.uid, owner.gid) != 0)
+    throw std::runtime_error("cannot prepare " + path);
+  return path;
+}
+
+std::string permisos(const std::string& path, const char* mode) {
+  return "tornavel: el archivo de contraseña " + path + " tiene permisos " + mode +
+         ": otros usuarios pueden leerlo o cambiarlo; déjelo solo para su dueño (chmod 600 " + path + ")\n";
+}
+
 // Where the password comes from, in order: the file named on the command
 // line (only its owner, the user or root, may read it), the environment, the
-// terminal; with none of them, a clear refusal.
-TEST_F(CliTest, PasswordSources) {
+// terminal; with none of them, a clear refusal. These hold whoever runs the
+// program: the files are made in `dir` and belong to `owner`, the user who
+// runs it.
+std::vector<PasswordCase> passwordSourceCases(const std::filesystem::path& dir, const RunAs& owner) {
   const auto file = [&](const std::string& name, const std::string& content, mode_t mode) {
-    const std::string path = sondel_.write(name, content).string();
-    ::chmod(path.c_str(), mode);
-    return path;
+    return passwordFile(dir, name, content, mode, owner);
   };
   const std::string good = file("clave", FbServer::password() + "\n", 0600);
   const std::string shared = file("clave-compartida", FbServer::password() + "\n", 0644);
   const std::string group = file("clave-grupo", FbServer::password() + "\n", 0640);
   const std::string empty = file("clave-vacia", "", 0600);
-  const std::string missing = sondel_.path().string() + "/no-existe";
-  const std::string link = (sondel_.path() / "enlace").string();
+  // One byte more than the room a password is read into, on the first line.
+  const std::string tooLong(1025, 'x');
+  const std::string longLine = file("clave-larga", tooLong + "\n" + FbServer::password() + "\n", 0600);
+  const std::string missing = (dir / "no-existe").string();
+  const std::string link = (dir / "enlace").string();
   std::filesystem::create_symlink(good, link);
   // A named pipe nobody writes to: opening it to read would wait for a writer.
-  const std::string fifo = (sondel_.path() / "tuberia").string();
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  // Owned by someone else; only root can give a file away.
-  const std::string foreign = file("clave-ajena", FbServer::password() + "\n", 0600);
-  const passwd* nobody = ::getpwnam("nobody");
-  const bool canGiveAway = ::geteuid() == 0 && nobody && ::chown(foreign.c_str(), nobody->pw_uid, nobody->pw_gid) == 0;
-  const auto permisos = [](const std::string& path, const char* mode) {
-    return "tornavel: el archivo de contraseña " + path + " tiene permisos " + mode +
-           ": otros usuarios pueden leerlo o cambiarlo; déjelo solo para su dueño (chmod 600 " + path + ")\n";
-  };
-  struct Case {
-    const char* what;
-    std::optional<std::string> env;
-    std::optional<std::string> file;
-    int status;
-    std::string err;
-  };
-  std::vector<Case> cases = {
+  const std::string fifo = (dir / "tuberia").string();
+  if (::mkfifo(fifo.c_str(), 0600) != 0 || ::lchown(link.c_str(), owner.uid, owner.gid) != 0 ||
+      ::chown(fifo.c_str(), owner.uid, owner.gid) != 0)
+    throw std::runtime_error("cannot prepare the link and the pipe in " + dir.string());
+  const std::string demasiadoLarga = "tornavel: la contraseña es demasiado larga: más de 1024 bytes\n";
+  return {
       {"environment", FbServer::password(), std::nullopt, 0, ""},
       {"owner-only file", std::nullopt, good, 0, ""},
       {"a link to an owner-only file", std::nullopt, link, 0, ""},
@@ -469,28 +504,102 @@ TEST_F(CliTest, PasswordSources) {
       {"a named pipe", std::nullopt, fifo, 4,
        "tornavel: el archivo de contraseña " + fifo + " no es un archivo normal\n"},
       {"empty file", std::nullopt, empty, 4, "tornavel: la contraseña está vacía\n"},
+      {"a first line too long", std::nullopt, longLine, 4, demasiadoLarga},
+      {"environment too long", tooLong, std::nullopt, 4, demasiadoLarga},
       {"nothing and no terminal", std::nullopt, std::nullopt, 4,
        "tornavel: no hay contraseña: no hay terminal en la que pedirla; dela en la variable ISC_PASSWORD o con "
        "--contrasena-archivo\n"},
   };
-  if (canGiveAway)
+}
+
+TEST_F(CliTest, PasswordSources) {
+  std::vector<PasswordCase> cases = passwordSourceCases(sondel_.path(), RunAs{::geteuid(), ::getegid()});
+  // Owned by someone else; only root can give a file away.
+  const passwd* nobody = ::getpwnam("nobody");
+  if (::geteuid() == 0 && nobody) {
+    const std::string foreign = passwordFile(sondel_.path(), "clave-ajena", FbServer::password() + "\n", 0600,
+                                             {nobody->pw_uid, nobody->pw_gid});
     cases.push_back({"a file of another user", FbServer::password(), foreign, 4,
                      "tornavel: el archivo de contraseña " + foreign +
                          " es del usuario nobody: debe ser suyo o de root\n"});
-  else
+  } else {
     RecordProperty("skipped", "a file of another user: only root can make one");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Invocation inv;
-    inv.env["ISC_PASSWORD"] = c.env;
-    std::vector<std::string> args = {"pendientes"};
-    if (c.file) args = plus(args, {"--contrasena-archivo", *c.file});
-    const Outcome r = tornavel(args, inv);
-    EXPECT_FALSE(r.timedOut);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.out, c.status == 0 ? "Documentos de inventario en la cola: 0\n" : "");
   }
+  expectPasswordCases(cases);
+}
+
+// Whether every folder on the way to `path` lets other users through.
+bool othersMayEnter(const std::filesystem::path& path) {
+  for (std::filesystem::path p = std::filesystem::absolute(path);; p = p.parent_path()) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0 || (S_ISDIR(st.st_mode) && (st.st_mode & S_IXOTH) == 0)) return false;
+    if (p == p.parent_path()) return true;
+  }
+}
+
+// The same cases, run by an ordinary user, as a cron job of theirs runs, and
+// what only such a user meets: root's files, and other users' files that
+// the mode lets them open. Run as root, "the user's own" and "root's" are
+// one owner, and the owner rule is never asked to tell them apart.
+TEST_F(CliTest, PasswordSourcesOfAnOrdinaryUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "not root: PasswordSources already runs the program as an ordinary user";
+  if (!linuxProgram()) GTEST_SKIP() << "the Windows program has no owner rule to try";
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr) << "no user nobody to run the program as";
+  const RunAs user{nobody->pw_uid, nobody->pw_gid};
+  const RunAs root{0, 0};
+  // Another ordinary user, who need not have a name.
+  const RunAs other{user.uid - 1, user.gid};
+  const passwd* otherEntry = ::getpwuid(other.uid);
+  const std::string otherName = otherEntry ? otherEntry->pw_name : std::to_string(other.uid);
+
+  // The user's own folder, with Sondel's folder and the Wine prefix as the
+  // fixture made them, under a folder every user may pass through.
+  const std::filesystem::path tmp = std::filesystem::temp_directory_path();
+  TempDir home(othersMayEnter(tmp) ? tmp : std::filesystem::path("/tmp"));
+  ASSERT_TRUE(othersMayEnter(home.path().parent_path())) << home.path();
+  const std::filesystem::path sondel = home.path() / "sondel", wine = home.path() / "wine";
+  std::filesystem::copy(sondel_.path(), sondel, std::filesystem::copy_options::recursive);
+  std::filesystem::copy(prefix_.path(), wine, std::filesystem::copy_options::recursive);
+  // A build tree in root's home is closed to others: the user runs a copy.
+  struct stat st {};
+  if (!othersMayEnter(std::filesystem::path(program_).parent_path()) || ::stat(program_.c_str(), &st) != 0 ||
+      (st.st_mode & S_IXOTH) == 0) {
+    const std::filesystem::path copy = home.path() / "tornavel";
+    std::filesystem::copy_file(program_, copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec);
+    program_ = copy.string();
+  }
+  ASSERT_EQ(::chown(home.path().c_str(), user.uid, user.gid), 0);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path()))
+    ASSERT_EQ(::lchown(entry.path().c_str(), user.uid, user.gid), 0) << entry.path();
+
+  std::vector<PasswordCase> cases = passwordSourceCases(sondel, user);
+  const auto file = [&](const std::string& name, mode_t mode, const RunAs& owner) {
+    return passwordFile(sondel, name, FbServer::password() + "\n", mode, owner);
+  };
+  // Root's file gets past the owner rule, and then the mode decides.
+  const std::string rootShared = file("clave-root-compartida", 0644, root);
+  cases.push_back({"root's world-readable file", std::nullopt, rootShared, 4, permisos(rootShared, "0644")});
+  // Only root may read it: the system refuses before the rule is asked.
+  const std::string rootOnly = file("clave-root", 0600, root);
+  cases.push_back({"root's owner-only file", std::nullopt, rootOnly, 4,
+                   "tornavel: no se puede leer el archivo de contraseña " + rootOnly +
+                       ": no hay permiso para leerlo\n"});
+  // Another user's file the mode lets everyone read: the owner is refused first.
+  const std::string foreign = file("clave-ajena", 0644, other);
+  cases.push_back({"a file of another user", FbServer::password(), foreign, 4,
+                   "tornavel: el archivo de contraseña " + foreign + " es del usuario " + otherName +
+                       ": debe ser suyo o de root\n"});
+
+  Invocation inv;
+  inv.user = user;
+  inv.cwd = sondel.string();
+  inv.env["WINEPREFIX"] = wine.string();
+  inv.env["HOME"] = home.path().string();
+  expectPasswordCases(cases, inv);
 }
 
 // Under the C locale, as cron runs a job with no LANG, the file name and the

@@ -21,6 +21,8 @@ TEST(LeeFecha, OnlyRealCalendarDaysInIsoForm) {
       {"2023-02-29", false}, {"2026-13-01", false}, {"2026-04-31", false}, {"0000-01-01", false},
       {"2026-1-01", false},  {"14/12/2026", false}, {"2026-12-14 ", false}, {"", false},
       {"+026-12-14", false}, {"2026-12-1x", false},
+      // Wrong only where the second dash goes.
+      {"2026-12/01", false}, {"2026-12.01", false}, {"2026-12001", false},
   };
   for (const auto& [text, ok] : cases) EXPECT_EQ(leeFecha(text).has_value(), ok) << text;
   EXPECT_EQ(*leeFecha("2024-02-29"), year{2024} / month{2} / day{29});

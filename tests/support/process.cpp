@@ -1,6 +1,7 @@
 #include "support/process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -152,6 +153,9 @@ Channels openChannels(bool terminal) {
   ::dup2(devNull, 0);
   ::dup2(c.out[1], 1);
   ::dup2(c.err[1], 2);
+  // Groups first: once the user has changed, they can no longer be dropped.
+  if (inv.user && (::setgroups(0, nullptr) != 0 || ::setgid(inv.user->gid) != 0 || ::setuid(inv.user->uid) != 0))
+    ::_exit(126);
   if (!inv.cwd.empty() && ::chdir(inv.cwd.c_str()) != 0) ::_exit(126);
   if (tty >= 0) runAsJob(tty, a.argv.data(), a.envp.data(), inv.ignoredSignals);
   execProgram(a.argv.data(), a.envp.data(), inv.ignoredSignals);

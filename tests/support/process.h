@@ -3,6 +3,8 @@
 // desktop would: its own working folder and environment, no controlling
 // terminal unless one is asked for, and both output streams captured.
 
+#include <sys/types.h>
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -34,6 +36,13 @@ struct Terminal {
 // What the harness's shell writes on the terminal when its job stops.
 inline constexpr char kJobStopped[] = "[detenido]";
 
+// Another user the child runs as, with that group and no supplementary
+// groups, as cron runs an ordinary user's job. Only root can ask for it.
+struct RunAs {
+  uid_t uid;
+  gid_t gid;
+};
+
 struct Invocation {
   std::vector<std::string> args;  // after the program name
   std::string cwd;
@@ -54,6 +63,9 @@ struct Invocation {
   // Called once the child runs, with the same way to signal it; for a test
   // that watches the child from elsewhere (the server, say) while it runs.
   std::function<void(const std::function<void(int)>& signal)> started;
+  // Who the child runs as; this process's own user when empty. The working
+  // folder is entered as that user.
+  std::optional<RunAs> user;
 };
 
 // Runs `program` and waits for it. Throws std::runtime_error when it cannot

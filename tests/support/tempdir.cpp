@@ -12,11 +12,12 @@
 
 namespace tornavel::test {
 
-TempDir::TempDir() {
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+
+TempDir::TempDir(const std::filesystem::path& parent) {
 #ifdef _WIN32
   // No mkdtemp: a random name, taken only when create_directory made it.
   static std::mt19937 random{std::random_device{}()};
-  const auto parent = std::filesystem::temp_directory_path();
   for (int attempt = 0; attempt < 100; ++attempt) {
     auto candidate = parent / ("tornavel-test-" + std::to_string(random()));
     if (std::filesystem::create_directory(candidate)) {
@@ -26,7 +27,7 @@ TempDir::TempDir() {
   }
   throw std::runtime_error("cannot make a scratch folder in " + parent.string());
 #else
-  std::string tmpl = (std::filesystem::temp_directory_path() / "tornavel-test-XXXXXX").string();
+  std::string tmpl = (parent / "tornavel-test-XXXXXX").string();
   if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
   path_ = tmpl;
 #endif

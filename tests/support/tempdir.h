@@ -11,6 +11,8 @@ namespace tornavel::test {
 class TempDir {
  public:
   TempDir();
+  // In `parent` rather than the system's temporary folder.
+  explicit TempDir(const std::filesystem::path& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
