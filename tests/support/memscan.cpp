@@ -45,6 +45,7 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+#ifdef TORNAVEL_ASAN
 // The sanitizer's runtime and the C and C++ runtimes only pass an
 // allocation on: the first frame outside them is whose it is.
 bool passesOn(const std::string& object) {
@@ -53,7 +54,6 @@ bool passesOn(const std::string& object) {
   return false;
 }
 
-#ifdef TORNAVEL_ASAN
 std::string symbolize(void* pc) {
   char buf[512] = {};
   __sanitizer_symbolize_pc(static_cast<char*>(pc) - 1, "%F %S", buf, sizeof buf);
