@@ -15,39 +15,30 @@
 
 #include "support/fbtest.h"
 #include "support/process.h"
+#include "support/sondel.h"
 #include "support/tempdir.h"
 
 namespace tornavel::test {
 namespace {
-
-std::string catalogue(const std::string& server, const std::string& dir) {
-  const std::string serverElement = server.empty() ? "" : "<Nombre_del_servidor>" + server + "</Nombre_del_servidor>";
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ProgramData><LocalMachine><Software><Microsip><Conexiones>\n"
-         "<EMPRESAS>" +
-         serverElement + "<Directorio_de_datos>" + dir +
-         "</Directorio_de_datos></EMPRESAS>\n</Conexiones></Microsip></Software></LocalMachine></ProgramData>\n";
-}
-
-const std::vector<std::string> kSchema = {
-    "CREATE TABLE almacenes (almacen_id INTEGER NOT NULL PRIMARY KEY, nombre VARCHAR(120), es_predet CHAR(1))",
-    "CREATE TABLE conceptos_in (concepto_in_id INTEGER NOT NULL PRIMARY KEY, naturaleza CHAR(1), nombre VARCHAR(80))",
-    "CREATE TABLE doctos_in (docto_in_id INTEGER NOT NULL PRIMARY KEY, fecha DATE NOT NULL, "
-    "concepto_in_id INTEGER, almacen_id INTEGER)",
-    "CREATE TABLE exp_sync_id (tabla_id INTEGER NOT NULL, id INTEGER NOT NULL, d_tipo CHAR(1))",
-};
 
 const std::vector<std::string> kRows = {
     "INSERT INTO almacenes VALUES (1, 'Centro', 'S')", "INSERT INTO conceptos_in VALUES (10, 'E', 'Compra')",
     "INSERT INTO doctos_in VALUES (101, CURRENT_DATE, 10, 1)",
     "INSERT INTO doctos_in VALUES (102, CURRENT_DATE, 10, 1)"};
 
+// A company with a default warehouse, a concept and two documents of today.
+void fillCompany(const TestDatabase& db) {
+  createCompanySchema(db);
+  db.exec(kRows);
+}
+
 // The program in a Sondel folder of its own, worked by the "operador" style
-// (tests/app/answeringstyle.cpp), with `react` watching what it says.
+// (tests/app/answeringstyle.cpp).
 class Operator {
  public:
   Operator(const std::string& server, const std::string& dir, const std::string& company) {
-    cwd_.write("SondelCliente.ini", "[sondel_cliente]\r\nconexion=EMPRESAS\r\nempresa=" + company + "\r\n");
-    prefix_.write("drive_c/ProgramData/Microsip/ProgramData.xml", catalogue(server, dir));
+    writeClientIni(cwd_, "EMPRESAS", company);
+    writeCatalogue(prefix_, catalogueEntry("EMPRESAS", server, dir));
     inv_.cwd = cwd_.path().string();
     inv_.env = {{"WINEPREFIX", prefix_.path().string()},
                 {"QT_QPA_PLATFORM", "offscreen"},
@@ -87,8 +78,7 @@ void expectCleanEnd(const Outcome& out) {
 
 TEST(Ending, ConnectedToACompanyOnTheServer) {
   TestDatabase db("ending_server");
-  db.exec(kSchema);
-  db.exec(kRows);
+  fillCompany(db);
   for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
     Operator op(FbServer::host(), db.directory(), db.company());
@@ -103,8 +93,7 @@ TEST(Ending, ConnectedToACompanyOnTheServer) {
 
 TEST(Ending, WhileTheCountIsUpNothingIsQueued) {
   TestDatabase db("ending_count");
-  db.exec(kSchema);
-  db.exec(kRows);
+  fillCompany(db);
   Operator op(FbServer::host(), db.directory(), db.company());
   op.inv_.env["TORNAVEL_OPERADOR_PULSA"] = "bEnviar";
   op.inv_.env["TORNAVEL_OPERADOR_DEJA"] = "Aviso";
@@ -122,7 +111,7 @@ TEST(Ending, ConnectedToALocalCompanyOnTheEmbeddedEngine) {
   createLocalDatabase(file);
   {
     Session s(file);
-    for (const std::string& sql : kSchema) s.run(sql);
+    for (const std::string& sql : companySchema()) s.run(sql);
     s.tr.Commit();
   }
   Operator op("", data.path().string() + "/", "LOCAL");
@@ -135,8 +124,7 @@ TEST(Ending, ConnectedToALocalCompanyOnTheEmbeddedEngine) {
 TEST(Ending, ServerGoneWhileTheCountIsUpThenTheWindowClosed) {
   OwnServer server;
   TestDatabase db("ending_gone");
-  db.exec(kSchema);
-  db.exec(kRows);
+  fillCompany(db);
   Operator op(FbServer::host(), db.directory(), db.company());
   op.inv_.env["TORNAVEL_OPERADOR_PULSA"] = "bEnviar";
   op.inv_.env["TORNAVEL_OPERADOR_DEJA"] = "Aviso";

@@ -16,32 +16,23 @@
 #include "app/mainwindow.h"
 #include "settings/winereg.h"
 #include "support/recordingbox.h"
+#include "support/sondel.h"
 #include "support/tempdir.h"
 
 namespace tornavel::test {
 
 inline const QDate kToday(2026, 12, 14);
 
-inline std::string xmlCatalogue(const std::string& entries) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ProgramData><LocalMachine><Software><Microsip><Conexiones>\n" +
-         entries + "</Conexiones></Microsip></Software></LocalMachine></ProgramData>\n";
-}
-
 // Members are public: table-driven tests make one harness per case.
 class WindowHarness {
  public:
   void writeClientIni(const std::string& conexion, const std::string& empresa) {
-    cwd_.write("SondelCliente.ini",
-               "[sondel_cliente]\r\nconexion=" + conexion + "\r\nempresa=" + empresa + "\r\n");
+    test::writeClientIni(cwd_, conexion, empresa);
   }
   // A catalogue entry for `conexion` whose company databases lie in `dir`,
   // on `server` (none for a plain local path).
   void writeCatalogue(const std::string& conexion, const std::string& server, const std::string& dir) {
-    const std::string serverElement =
-        server.empty() ? std::string() : "<Nombre_del_servidor>" + server + "</Nombre_del_servidor>";
-    prefix_.write("drive_c/ProgramData/Microsip/ProgramData.xml",
-                  xmlCatalogue("<" + conexion + ">" + serverElement + "<Directorio_de_datos>" + dir +
-                               "</Directorio_de_datos></" + conexion + ">\n"));
+    test::writeCatalogue(prefix_, catalogueEntry(conexion, server, dir));
   }
 
   // Creates the window and runs the start-up events up to the first activation.

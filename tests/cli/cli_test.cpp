@@ -23,6 +23,7 @@
 
 #include "support/process.h"
 #include "support/fbtest.h"
+#include "support/sondel.h"
 #include "support/tempdir.h"
 
 namespace tornavel::test {
@@ -31,11 +32,6 @@ namespace {
 // The suite's own connections name database files too, and the Firebird
 // client takes its encoding from the locale once, at its first call.
 const bool kLocaleSet = std::setlocale(LC_CTYPE, "") != nullptr;
-
-std::string catalogue(const std::string& entry) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ProgramData><LocalMachine><Software><Microsip><Conexiones>\n" +
-         entry + "</Conexiones></Microsip></Software></LocalMachine></ProgramData>\n";
-}
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -75,14 +71,10 @@ class CliTest : public ::testing::Test {
   }
 
   void writeSettings(const std::string& conexion, const std::string& empresa) {
-    sondel_.write("SondelCliente.ini",
-                  "[sondel_cliente]\r\nconexion=" + conexion + "\r\nempresa=" + empresa + "\r\n");
+    writeClientIni(sondel_, conexion, empresa);
   }
   void writeCatalogue(const std::string& conexion, const std::string& server, const std::string& dir) {
-    prefix_.write("drive_c/ProgramData/Microsip/ProgramData.xml",
-                  catalogue("<_" + conexion + "_><Nombre_del_servidor>" + server +
-                            "</Nombre_del_servidor><Directorio_de_datos>" + dir +
-                            "</Directorio_de_datos></_" + conexion + "_>\n"));
+    test::writeCatalogue(prefix_, catalogueEntry("_" + conexion + "_", server, dir));
   }
 
   // Runs the program in Sondel's folder with the right password in the

@@ -285,8 +285,8 @@ void setReadOnly(const TestDatabase& db, bool readOnly) {
 }
 #endif
 
-void createCompanySchema(const TestDatabase& db) {
-  db.exec({
+std::vector<std::string> companySchema() {
+  return {
       // Company databases keep their text in a single-byte character set.
       "CREATE TABLE almacenes (almacen_id INTEGER NOT NULL PRIMARY KEY, "
       "nombre VARCHAR(120) CHARACTER SET ISO8859_1, es_predet CHAR(1) CHARACTER SET ISO8859_1)",
@@ -297,7 +297,9 @@ void createCompanySchema(const TestDatabase& db) {
       "CREATE TABLE exp_sync_id (tabla_id INTEGER NOT NULL, id INTEGER NOT NULL, "
       "d_tipo CHAR(1) CHARACTER SET ISO8859_1)",
       "CREATE ROLE USUARIO_MICROSIP",
-  });
+  };
 }
+
+void createCompanySchema(const TestDatabase& db) { db.exec(companySchema()); }
 
 }  // namespace tornavel::test

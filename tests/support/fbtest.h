@@ -105,7 +105,8 @@ std::vector<std::string> exportQueue(const TestDatabase& db);
 void setReadOnly(const TestDatabase& db, bool readOnly);
 
 // The tables the program reads and writes, in the minimal form it relies
-// on, with the role it logs in with.
+// on, with the role it logs in with: the statements, and them run on `db`.
+std::vector<std::string> companySchema();
 void createCompanySchema(const TestDatabase& db);
 
 }  // namespace tornavel::test
