@@ -25,9 +25,12 @@ constexpr int kNumSignals = sizeof kSignals / sizeof kSignals[0];
 #endif
 
 struct State {
-  std::mutex mutex;  // guards what follows up to `requested`
-  const ClientApi* api = nullptr;
-  isc_db_handle inCall = 0;  // the attachment a call into the library is under way on
+  // Set around every call into the library, fetches of rows included: no
+  // lock there, and none that the thread doing the work could wait on while
+  // a cancel travels to the server.
+  std::atomic<const ClientApi*> api{nullptr};
+  std::atomic<isc_db_handle> inCall{0};  // the attachment a call is under way on
+  std::mutex mutex;  // guards `onRequest` and `installed`
   std::function<void()> onRequest;
   bool installed = false;
   std::atomic<bool> requested{false};
@@ -49,18 +52,20 @@ State& state() {
 // (a long statement, a server that does not answer) is cancelled, so that
 // the thread doing the work comes back to end the program. Only a call under
 // way: a cancel sent to an idle attachment would fail its next call, which
-// may be the rollback.
+// may be the rollback. A call that ends just as it is cancelled leaves that
+// to its next call; rollback and detach are made again then (clienttext.h).
 void handleRequest() {
   State& s = state();
   if (s.requested.exchange(true)) return;
+  const ClientApi* api = s.api.load();
+  isc_db_handle h = s.inCall.load();
+  if (api && h && api->cancel_operation) {
+    ISC_STATUS_ARRAY st = {};
+    api->cancel_operation(st, &h, fb_cancel_raise);
+  }
   std::function<void()> onRequest;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.api && s.inCall && s.api->cancel_operation) {
-      ISC_STATUS_ARRAY st = {};
-      isc_db_handle h = s.inCall;
-      s.api->cancel_operation(st, &h, fb_cancel_raise);
-    }
     onRequest = s.onRequest;
   }
   if (onRequest) onRequest();
@@ -155,15 +160,10 @@ void finished() {
 
 void callBegins(const ClientApi* api, isc_db_handle attachment) {
   State& s = state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.api = api;
-  s.inCall = attachment;
+  s.api.store(api);
+  s.inCall.store(attachment);
 }
 
-void callEnds() {
-  State& s = state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.inCall = 0;
-}
+void callEnds() { state().inCall.store(0); }
 
 }  // namespace tornavel::db::ending
