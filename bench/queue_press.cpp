@@ -46,9 +46,9 @@ int main(int argc, char** argv) {
   for (std::string line; std::getline(std::cin, line);) {
     const auto t0 = steady_clock::now();
     if (line == "enviar")
-      tornavel::inventory::Enviar(TranUPD, Query, report, 2026y / 1 / 1, 2026y / 12 / 31, "-1", "-1");
+      tornavel::inventory::queueDocuments(TranUPD, Query, report, {2026y / 1 / 1, 2026y / 12 / 31, std::nullopt, std::nullopt});
     else if (line == "noenviar")
-      tornavel::inventory::NoEnviar(TranUPD, Query, report);
+      tornavel::inventory::unqueueDocuments(TranUPD, Query, report);
     else
       break;
     const double ms = duration<double, std::milli>(steady_clock::now() - t0).count();

@@ -107,6 +107,16 @@ void LookupCombo::setValue(const std::string& value) {
   select();
 }
 
+// The value, not the row shown, decides: a record whose id is -1 shows as
+// chosen, but its value "-1" stands for all. While the list is open any
+// other value names one of its records; while it is closed none is offered.
+std::optional<std::int32_t> LookupCombo::filter() const {
+  if (value_ == "-1") return std::nullopt;
+  const auto at = inventory::findId(value_, rows_->ids());
+  if (!at) return std::nullopt;
+  return rows_->ids()[*at];
+}
+
 void LookupCombo::select() {
   value_ = inventory::lookupValue(value_, listOpen_, rows_->ids());
   int current = 0;

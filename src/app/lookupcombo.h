@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ class LookupCombo : public QComboBox {
   // "< Todos >" alone, and so does a closed one.
   void setEntries(bool listOpen, std::vector<Entry> entries);
   const std::string& value() const { return value_; }
+  // The chosen record's id; none while "< Todos >" is chosen.
+  std::optional<std::int32_t> filter() const;
   // A value matching no record of an open list becomes "-1".
   void setValue(const std::string& value);
 

@@ -242,19 +242,17 @@ void TfMainInv::leeConfiguracion() {
   if (c.outcome == session::Company::Outcome::kLookedUp)
     DefineConexion(c);
   else
-    err_conn = session::startupError(c);
+    err_conn = *c.error;
 }
 
 void TfMainInv::DefineConexion(const session::Company& c) {
-  const settings::CatalogueLookup& r = c.catalogue;
-  if (r.xmlError)
-    Mensaje(box_, session::xmlErrorText(*r.xmlError), "Aviso del programa", MB_OK | MB_ICONINFORMATION);
-  if (r.connectionNotListed) {
-    lbConexion->setText(q(c.conexion + " (no es válida)"));
+  if (c.warning) Mensaje(box_, *c.warning, "Aviso del programa", MB_OK | MB_ICONINFORMATION);
+  if (c.connectionLabel != c.conexion) {
+    lbConexion->setText(q(c.connectionLabel));
     lbConexion->adjustSize();
   }
-  if (r.databasePath) {
-    LocalDB.DBName = *r.databasePath;
+  if (c.catalogue.databasePath) {
+    LocalDB.DBName = *c.catalogue.databasePath;
     vUsuario->setText(QStringLiteral("SYSDBA"));
   }
 }
@@ -340,13 +338,13 @@ void TfMainInv::endLoading() {
 
 void TfMainInv::bEnviarClick() {
   BoxReport report(box_);
-  inventory::Enviar(TranUPD, Query, report, ymd(vFecha1->date()), ymd(vFecha2->date()), vConInv->value(),
-                    vAlm->value());
+  inventory::queueDocuments(TranUPD, Query, report,
+                            {ymd(vFecha1->date()), ymd(vFecha2->date()), vConInv->filter(), vAlm->filter()});
 }
 
 void TfMainInv::bNoEnviarClick() {
   BoxReport report(box_);
-  inventory::NoEnviar(TranUPD, Query, report);
+  inventory::unqueueDocuments(TranUPD, Query, report);
 }
 
 }  // namespace tornavel::app

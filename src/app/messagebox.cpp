@@ -5,6 +5,7 @@
 
 #include "db/database.h"
 #include "db/ending.h"
+#include "inventory/queue.h"
 
 namespace tornavel::app {
 
@@ -24,9 +25,13 @@ int IdleBox::show(const std::string& text, const std::string& caption, unsigned 
   return inner_.show(text, caption, flags);
 }
 
-void BoxReport::count(const std::string& text) { box_.show(text, "Aviso", MB_OK | MB_ICONINFORMATION); }
+// The operator accepts the count by closing its box: OK is its only button.
+bool BoxReport::count(inventory::Operation op, std::int64_t count) {
+  box_.show(inventory::queueMessage(op, count), "Aviso", MB_OK | MB_ICONINFORMATION);
+  return true;
+}
 
-void BoxReport::error(const std::string& text) { box_.show(text, "Error", MB_OK | MB_ICONERROR); }
+void BoxReport::error(const std::exception& e) { box_.show(e.what(), "Error", MB_OK | MB_ICONERROR); }
 
 void installWaitCursor() {
   db::setBusyHooks({[] { QApplication::setOverrideCursor(Qt::WaitCursor); },

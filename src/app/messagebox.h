@@ -2,6 +2,8 @@
 // Every word the program says to the operator goes through a message box.
 // The window is given one, so that tests can read and answer the boxes.
 
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -43,8 +45,8 @@ class IdleBox : public MessageBox {
 class BoxReport : public inventory::Report {
  public:
   explicit BoxReport(MessageBox& box) : box_(box) {}
-  void count(const std::string& text) override;
-  void error(const std::string& text) override;
+  bool count(inventory::Operation op, std::int64_t count) override;
+  void error(const std::exception& e) override;
 
  private:
   MessageBox& box_;

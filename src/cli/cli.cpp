@@ -1,13 +1,11 @@
 #include "cli/cli.h"
 
-#include <algorithm>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -16,11 +14,9 @@
 #include "cli/password.h"
 #include "db/database.h"
 #include "db/ending.h"
-#include "inventory/lists.h"
 #include "inventory/queue.h"
 #include "session/company.h"
 #include "session/conecta.h"
-#include "session/errconn.h"
 #include "session/version.h"
 #include "settings/platform.h"
 #include "text/codepage.h"
@@ -59,8 +55,6 @@ void resultado(const std::string& texto) {
   std::fflush(stdout);
 }
 
-const char* const kTerminado = "se pidió terminar el programa; no se cambió nada";
-
 struct Conexion {
   std::string ruta;
   std::string empresa;
@@ -68,95 +62,60 @@ struct Conexion {
 
 // The database as the window finds it at start-up: Sondel's settings file in
 // the working folder, then Microsip's catalogue. Nothing when it cannot be
-// defined, after saying why with the window's start-up texts.
-std::optional<Conexion> defineConexion(const settings::Platform& platform) {
-  using Outcome = session::Company::Outcome;
+// defined, after saying why.
+std::optional<Conexion> buscaEmpresa(const settings::Platform& platform) {
   const session::Company c = session::lookupCompany(platform);
-  const settings::CatalogueLookup& r = c.catalogue;
-  if (c.outcome == Outcome::kNoSettingsFile) {
-    error(session::kErrCarpeta);
+  if (c.warning) error(*c.warning);
+  if (c.error) {
+    error(c.errorWithNames());
     return std::nullopt;
   }
-  if (c.outcome == Outcome::kIncomplete) {
-    error(session::kErrConfigurar + ("\nConexión: " + c.conexion + "\nEmpresa: " + c.empresa));
-    return std::nullopt;
-  }
-  if (r.xmlError) error(session::xmlErrorText(*r.xmlError));
-  if (!r.databasePath) {
-    error(session::kErrDefinir + std::string("\nConexión: ") + c.conexion +
-          (r.connectionNotListed ? " (no es válida)" : "") + "\nEmpresa: " + c.empresa);
-    return std::nullopt;
-  }
-  return Conexion{*r.databasePath, c.empresa};
+  return Conexion{*c.catalogue.databasePath, c.empresa};
 }
 
-// The window loads the company's warehouses and concepts before "Enviar" can
-// run, in the same transaction, and its combos offer nothing else. A filter
-// id that names none of them would quietly queue nothing, so it is refused.
-void cargaListas(db::Transaction& TranUPD, db::Statement& Query, const Opciones& o) {
-  inventory::AlmacenesList mAlm;
-  inventory::ConceptosList mConceptos;
-  std::int32_t predeterminado = 0;
-  mAlm.Open();
-  mConceptos.Open();
-  TranUPD.StartTransaction();
-  inventory::loadWarehouses(Query, mAlm, predeterminado);
-  inventory::loadConcepts(Query, mConceptos);
-  const auto hay = [](const auto& records, const std::string& id, auto idOf) {
-    return std::any_of(records.begin(), records.end(), [&](const auto& r) { return std::to_string(idOf(r)) == id; });
-  };
-  if (o.concepto != "-1" && !hay(mConceptos.records(), o.concepto, [](const auto& c) { return c.ID; }))
-    throw ErrorDeUso("no hay ningún concepto de inventarios con el número " + o.concepto);
-  if (o.almacen != "-1" && !hay(mAlm.records(), o.almacen, [](const auto& a) { return a.id; }))
-    throw ErrorDeUso("no hay ningún almacén con el número " + o.almacen);
-}
+// The operation's outcome as lines: the count once it is committed (or
+// rolled back, when simulated), and the error otherwise, with the status
+// the run ends with.
+class Lineas : public inventory::Report {
+ public:
+  explicit Lineas(bool simular) : simular_(simular) {}
+
+  bool count(inventory::Operation op, std::int64_t) override {
+    return !simular_ && op != inventory::Operation::kCountQueued;
+  }
+  void done(inventory::Operation op, std::int64_t n, bool committed) override {
+    resultado(inventory::queueMessage(op, n, !committed));
+  }
+  void error(const std::exception& e) override { falla(e, e.what()); }
+  // The server rolls back what the closing connection leaves open: both
+  // errors are said, and the run ends as any failed operation.
+  bool rollbackFailed(const std::exception& e, const std::exception& r) override {
+    falla(e, std::string(e.what()) + "\r" + r.what());
+    return true;
+  }
+  int estado() const { return estado_; }
+
+ private:
+  void falla(const std::exception& e, const std::string& texto) {
+    cli::error(texto);
+    estado_ = dynamic_cast<const inventory::UnknownFilter*>(&e) ? kUso : kOperacion;
+  }
+
+  bool simular_;
+  int estado_ = kHecho;
+};
 
 // The command, in the one transaction, committed only when it went through
 // (rolled back when simulated) and rolled back whole on any failure.
 int opera(const Opciones& o, db::Transaction& TranUPD, db::Statement& Query) {
-  try {
-    std::string texto;
-    switch (o.orden) {
-      case Orden::kEnviar: {
-        cargaListas(TranUPD, Query, o);
-        const std::int64_t n = inventory::ejecutaEnviar(TranUPD, Query, o.desde, o.hasta, o.concepto, o.almacen);
-        texto = inventory::queueMessage(inventory::Operacion::kEnviar, n, o.simular);
-        break;
-      }
-      case Orden::kNoEnviar: {
-        const std::int64_t n = inventory::ejecutaNoEnviar(TranUPD, Query);
-        texto = inventory::queueMessage(inventory::Operacion::kNoEnviar, n, o.simular);
-        break;
-      }
-      case Orden::kPendientes: {
-        // Counting changes nothing: the transaction may not write.
-        TranUPD.TRParams = {"read", "nowait", "rec_version", "read_committed"};
-        texto = "Documentos de inventario en la cola: " + std::to_string(inventory::cuentaPendientes(TranUPD, Query));
-        break;
-      }
-      case Orden::kNinguna:
-        return kUso;
-    }
-    // Asked to end meanwhile: nothing is committed that was not already.
-    if (db::ending::requested()) throw std::runtime_error(kTerminado);
-    if (o.simular)
-      TranUPD.Rollback();
-    else
-      TranUPD.Commit();
-    // Only what has been committed is reported as done.
-    resultado(texto);
-    return kHecho;
-  } catch (const std::exception& e) {
-    std::string texto = e.what();
-    try {
-      if (TranUPD.Active()) TranUPD.Rollback();
-    } catch (const std::exception& r) {
-      // The server rolls back what the closing connection leaves open.
-      texto += std::string("\r") + r.what();
-    }
-    error(texto);
-    return dynamic_cast<const ErrorDeUso*>(&e) ? kUso : kOperacion;
-  }
+  Lineas lineas(o.simular);
+  if (o.orden == Orden::kEnviar)
+    inventory::queueListedDocuments(TranUPD, Query, lineas, {o.desde, o.hasta, o.concepto, o.almacen});
+  else if (o.orden == Orden::kNoEnviar)
+    inventory::unqueueDocuments(TranUPD, Query, lineas);
+  else
+    inventory::countQueued(TranUPD, Query, lineas);
+  return lineas.estado();
 }
 
 // Texts are UTF-8 inside the program; a path made from a narrow string would
@@ -184,7 +143,7 @@ int ejecuta(const Opciones& o) {
   }
   std::optional<Conexion> conexion;
   try {
-    conexion = defineConexion(*settings::systemPlatform());
+    conexion = buscaEmpresa(*settings::systemPlatform());
   } catch (const std::exception& e) {
     error(e.what());
   }
@@ -203,9 +162,9 @@ int ejecuta(const Opciones& o) {
   // event cancel the statement under way; the run then rolls back and ends
   // with its status.
   db::ending::install({});
-  db::Database LocalDB("fMainInv.LocalDB");
-  db::Transaction TranUPD(LocalDB, "fMainInv.TranUPD");
-  db::Statement Query(LocalDB, TranUPD, "fMainInv.Query");
+  db::Database LocalDB;
+  db::Transaction TranUPD(LocalDB);
+  db::Statement Query(LocalDB, TranUPD);
   LocalDB.DBName = conexion->ruta;
   const std::optional<std::string> fallo = session::Conecta(LocalDB, TranUPD, "SYSDBA", contrasena.view());
   contrasena = Secret();  // wiped now, not at the end of the run
@@ -214,7 +173,7 @@ int ejecuta(const Opciones& o) {
     return kConexion;
   }
   if (db::ending::requested()) {
-    error(kTerminado);
+    error(inventory::kEndRequested);
     return kOperacion;
   }
   return opera(o, TranUPD, Query);
@@ -272,15 +231,18 @@ int runCliEnConsola(int argc, char** argv) {
       std::fprintf(stderr, "tornavel: %s\nPruebe «tornavel --help» para más información.\n", e.what());
       return kUso;
     }
-    if (o.ayuda) {
-      std::fputs(textoDeAyuda().c_str(), stdout);
-      return kHecho;
+    switch (o.orden) {
+      case Orden::kAyuda:
+        std::fputs(textoDeAyuda().c_str(), stdout);
+        return kHecho;
+      case Orden::kVersion:
+        resultado(std::string("tornavel ") + TORNAVEL_FILE_VERSION);
+        return kHecho;
+      case Orden::kEnviar:
+      case Orden::kNoEnviar:
+      case Orden::kPendientes:
+        return ejecuta(o);
     }
-    if (o.version) {
-      resultado(std::string("tornavel ") + TORNAVEL_FILE_VERSION);
-      return kHecho;
-    }
-    return ejecuta(o);
   } catch (const std::exception& e) {
     error(e.what());
   } catch (...) {

@@ -29,11 +29,12 @@ const std::set<std::string> kConValor = {"--desde",   "--hasta",   "--concepto",
                                          "--almacen", "--carpeta", "--contrasena-archivo"};
 const std::set<std::string> kSinValor = {"--simular", "--help", "--version"};
 
-// A filter is an integer id, as the combos hold it; "-1" stands for all.
-std::string leeId(const std::string& opcion, const std::string& valor) {
-  const std::optional<std::string> id = integerText(valor);
+// A filter is an integer id; -1 stands for all, as in the window's combos.
+inventory::Filter leeId(const std::string& opcion, const std::string& valor) {
+  const std::optional<std::int32_t> id = parseInteger(valor);
   if (!id)
     throw ErrorDeUso("identificador no válido en " + opcion + ": \"" + valor + "\" (se espera un número entero)");
+  if (*id == -1) return std::nullopt;
   return *id;
 }
 
@@ -122,11 +123,11 @@ Opciones leeOpciones(const std::vector<std::string>& args) {
   Opciones o;
   auto [valores, nombreOrden] = separa(args);
   if (valores.count("--help")) {
-    o.ayuda = true;
+    o.orden = Orden::kAyuda;
     return o;
   }
   if (valores.count("--version")) {
-    o.version = true;
+    o.orden = Orden::kVersion;
     return o;
   }
   if (nombreOrden.empty()) throw ErrorDeUso("falta la orden: enviar, no-enviar o pendientes");

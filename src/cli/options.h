@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "inventory/queue.h"
+
 namespace tornavel::cli {
 
 // Exit statuses, one per class of failure, so that a script can tell what
@@ -20,17 +22,15 @@ enum Estado : int {
   kOperacion = 5,      // the statement failed and was rolled back
 };
 
-enum class Orden { kNinguna, kEnviar, kNoEnviar, kPendientes };
+// --help and --version stand in for the command: they run instead of it.
+enum class Orden { kEnviar, kNoEnviar, kPendientes, kAyuda, kVersion };
 
 struct Opciones {
-  Orden orden = Orden::kNinguna;
-  bool ayuda = false;
-  bool version = false;
+  Orden orden = Orden::kAyuda;  // until a command is read
   std::chrono::year_month_day desde{};
   std::chrono::year_month_day hasta{};
-  // Filter values as the window's combos hold them: "-1" for all.
-  std::string concepto = "-1";
-  std::string almacen = "-1";
+  inventory::Filter concepto;  // none for all
+  inventory::Filter almacen;
   bool simular = false;
   std::optional<std::string> carpeta;
   std::optional<std::string> contrasenaArchivo;

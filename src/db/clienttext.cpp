@@ -27,7 +27,7 @@ std::string clientText(std::string_view bytes) {
 }  // namespace
 
 DatabaseError composeError(const ClientApi& api, const std::string& path, const ISC_STATUS* status) {
-  std::string msg = path + ":\r\n";
+  std::string msg = byOwner(path, ":\r\n");
   const ISC_LONG sqlcode = api.sqlcode(status);
   char buf[1024] = {};
   api.sql_interprete(static_cast<short>(sqlcode), buf, static_cast<short>(sizeof buf));

@@ -31,6 +31,13 @@ void callEnding(ISC_STATUS* st, Call call) {
   }
 }
 
+// The component's path as it heads a message, followed by `sep`. The window's
+// components carry the paths its operator's messages have always named; the
+// command line's carry none, as a path of a window means nothing at a prompt.
+inline std::string byOwner(const std::string& path, const char* sep) {
+  return path.empty() ? std::string() : path + sep;
+}
+
 // The message of an error raised from a status vector: the component's path,
 // the text of the SQL code, then every message of the vector, one a line.
 DatabaseError composeError(const ClientApi& api, const std::string& path, const ISC_STATUS* status);

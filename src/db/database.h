@@ -60,9 +60,12 @@ std::string buildDpb(const std::vector<std::string>& lines);
 // The transaction parameter block for a list of parameter names.
 std::string buildTpb(const std::vector<std::string>& lines);
 
+// Each object's `path` heads the messages of its errors, as the window's
+// components have always been named ("fMainInv.LocalDB"); an object without
+// one is not named in them.
 class Database {
  public:
-  explicit Database(std::string path = "fMainInv.LocalDB");
+  explicit Database(std::string path = {});
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -111,7 +114,7 @@ class Database {
 
 class Transaction {
  public:
-  explicit Transaction(Database& db, std::string path = "fMainInv.TranUPD");
+  explicit Transaction(Database& db, std::string path = {});
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
@@ -139,7 +142,7 @@ class Transaction {
 
 class Statement {
  public:
-  Statement(Database& db, Transaction& tr, std::string path = "fMainInv.Query");
+  Statement(Database& db, Transaction& tr, std::string path = {});
   ~Statement();
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;

@@ -201,12 +201,12 @@ Statement::~Statement() {
 }
 
 Database& Statement::db() const {
-  if (!db_) throw Error(path_ + ": the connection object no longer exists");
+  if (!db_) throw Error(byOwner(path_, ": ") + "the connection object no longer exists");
   return *db_;
 }
 
 Transaction& Statement::tr() const {
-  if (!tr_) throw Error(path_ + ": the transaction object no longer exists");
+  if (!tr_) throw Error(byOwner(path_, ": ") + "the transaction object no longer exists");
   return *tr_;
 }
 
@@ -232,13 +232,13 @@ void Statement::forget() {
 }
 
 void Statement::Lines::Clear() {
-  if (owner_.Open()) throw DatabaseError("Can't change sql text because " + owner_.path_ + " dataset open.", 0);
+  if (owner_.Open()) throw DatabaseError("Can't change sql text because " + byOwner(owner_.path_, " ") + "dataset open.", 0);
   items_.clear();
   owner_.unprepare();
 }
 
 void Statement::Lines::Add(std::string line) {
-  if (owner_.Open()) throw DatabaseError("Can't change sql text because " + owner_.path_ + " dataset open.", 0);
+  if (owner_.Open()) throw DatabaseError("Can't change sql text because " + byOwner(owner_.path_, " ") + "dataset open.", 0);
   items_.push_back(std::move(line));
   owner_.unprepare();
 }
@@ -262,7 +262,7 @@ std::size_t Statement::ParamCount() { return impl_->placeholders; }
 
 Statement::Param Statement::Params(std::size_t index) {
   if (index >= impl_->params.size())
-    throw Error(path_ + ": Parameter index " + std::to_string(index) + " out of range");
+    throw Error(byOwner(path_, ": ") + "Parameter index " + std::to_string(index) + " out of range");
   return Param(impl_->params[index]);
 }
 
@@ -313,7 +313,7 @@ void Statement::prepare() {
   }
   std::size_t count = 0;
   const std::string text = utf8ToAnsi(replacePlaceholders(lines_.Text(), count));
-  if (text.size() > 0xFFFF) throw Error(path_ + ": Statement text too long");
+  if (text.size() > 0xFFFF) throw Error(byOwner(path_, ": ") + "Statement text too long");
   m.out.resize(20);
   {
     Busy busy(db().api_, db().handle_);
@@ -341,7 +341,7 @@ void Statement::prepare() {
 }
 
 void Statement::ExecQuery() {
-  if (!db().Connected()) throw DatabaseError(db().path() + ": Cannot perform operation -- DB is not open.", 0);
+  if (!db().Connected()) throw DatabaseError(byOwner(db().path(), ": ") + "Cannot perform operation -- DB is not open.", 0);
   tr().requireActive();
   if (Open()) Close();
   Impl& m = *impl_;
@@ -350,7 +350,7 @@ void Statement::ExecQuery() {
 
   XSQLDA* in = m.in.da();
   if (static_cast<std::size_t>(in->sqld) != m.params.size())
-    throw Error(path_ + ": The statement has " + std::to_string(in->sqld) + " parameters, but its text names " +
+    throw Error(byOwner(path_, ": ") + "The statement has " + std::to_string(in->sqld) + " parameters, but its text names " +
                 std::to_string(m.params.size()));
   m.inNull.assign(static_cast<std::size_t>(in->sqld), 0);
   for (short i = 0; i < in->sqld; ++i) {
@@ -433,7 +433,7 @@ std::size_t Statement::FieldCount() const {
 }
 
 Statement::Field Statement::Fields(std::size_t index) const {
-  if (index >= FieldCount()) throw Error(path_ + ": Field index " + std::to_string(index) + " out of range");
+  if (index >= FieldCount()) throw Error(byOwner(path_, ": ") + "Field index " + std::to_string(index) + " out of range");
   return Field(*this, index);
 }
 
@@ -517,7 +517,7 @@ std::int32_t Statement::Field::AsInteger() const {
       return checkedInt32(static_cast<long double>(value), t);
     }
     default:
-      throw Error(s_.path_ + ": Field " + std::to_string(i_) + " cannot be read as an integer");
+      throw Error(byOwner(s_.path_, ": ") + "Field " + std::to_string(i_) + " cannot be read as an integer");
   }
 }
 
@@ -551,7 +551,7 @@ std::string Statement::Field::AsString() const {
       return dateText(fromIscDate(ts.timestamp_date)) + " " + timeText(ts.timestamp_time);
     }
     default:
-      throw Error(s_.path_ + ": Field " + std::to_string(i_) + " cannot be read as text");
+      throw Error(byOwner(s_.path_, ": ") + "Field " + std::to_string(i_) + " cannot be read as text");
   }
 }
 

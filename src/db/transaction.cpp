@@ -23,12 +23,12 @@ Transaction::~Transaction() {
 }
 
 Database& Transaction::db() const {
-  if (!db_) throw Error(path_ + ": the connection object no longer exists");
+  if (!db_) throw Error(byOwner(path_, ": ") + "the connection object no longer exists");
   return *db_;
 }
 
 void Transaction::requireActive() const {
-  if (!Active()) throw DatabaseError(path_ + " :Transaction is not active.", 0);
+  if (!Active()) throw DatabaseError(byOwner(path_, " :") + "Transaction is not active.", 0);
 }
 
 void Transaction::closeResultSets() {
@@ -41,7 +41,7 @@ void Transaction::forget() { handle_ = 0; }
 
 void Transaction::StartTransaction() {
   if (Active()) return;
-  if (!db().Connected()) throw DatabaseError(db().path() + ": Cannot perform operation -- DB is not open.", 0);
+  if (!db().Connected()) throw DatabaseError(byOwner(db().path(), ": ") + "Cannot perform operation -- DB is not open.", 0);
   const std::string tpb = buildTpb(TRParams);
   TransactionBlock teb{&db().handle_, static_cast<int>(tpb.size()), tpb.data()};
   ISC_STATUS_ARRAY st = {};

@@ -1,115 +1,134 @@
 #include "inventory/queue.h"
 
-#include <exception>
+#include <algorithm>
 #include <functional>
-#include <optional>
 
 #include "db/database.h"
 #include "db/ending.h"
-#include "text/integer.h"
+#include "inventory/lists.h"
 
 namespace tornavel::inventory {
 namespace {
 
-// A filter value reaches the statement text only as a number.
-std::string filterId(const std::string& value) {
-  const std::optional<std::string> id = integerText(value);
-  if (!id) throw db::Error("'" + value + "' is not a valid integer value");
-  return *id;
-}
+const std::string kTable = std::to_string(kDocumentTable);
 
-// Runs one queue statement in the open transaction (or a new one) and
-// returns the rows it touched; neither commits nor rolls back.
-std::int64_t runQueueStatement(db::Transaction& tr, db::Statement& query,
-                               const std::function<std::vector<std::string>()>& lines,
-                               const std::function<void()>& bind) {
+// Runs one statement in the open transaction (or a new one) and returns the
+// rows it touched; neither commits nor rolls back.
+std::int64_t runStatement(db::Transaction& tr, db::Statement& query, const std::vector<std::string>& lines,
+                          const std::function<void()>& bind = {}) {
   tr.StartTransaction();
   query.Close();
   query.SQL().Clear();
-  for (const std::string& line : lines()) query.SQL().Add(line);
-  bind();
+  for (const std::string& line : lines) query.SQL().Add(line);
+  if (bind) bind();
   query.ExecQuery();
   return query.RowsAffected();
 }
 
-// The frame both buttons share: the count is shown, and only then is the
-// change committed. Any failure rolls everything of the press back before it
-// is reported.
-void pressButton(db::Transaction& tr, Report& report, const std::function<std::int64_t()>& run, Operacion op) {
+// The one frame of every operation: the count is reported, and only then is
+// the change committed, when accepted. Any failure rolls everything of the
+// operation back before it is reported.
+void operate(db::Transaction& tr, Report& report, Operation op, const std::function<std::int64_t()>& run) {
   try {
     const std::int64_t count = run();
-    report.count(queueMessage(op, count));
-    // Asked to end while the count was up: the box was closed for the
-    // operator, who has not accepted the change.
-    if (db::ending::requested()) {
-      if (tr.Active()) tr.Rollback();
-      return;
-    }
-    tr.Commit();
+    const bool accepted = report.count(op, count);
+    // Asked to end while the count was up: whoever read it has not accepted
+    // the change, whatever the answer.
+    if (db::ending::requested()) throw db::Error(kEndRequested);
+    if (accepted)
+      tr.Commit();
+    else
+      tr.Rollback();
+    report.done(op, count, accepted);
   } catch (const std::exception& e) {
-    // Not guarded: when the rollback itself fails, that error is the one
-    // the operator must see, through the default error handler.
-    tr.Rollback();
-    report.error(e.what());
+    try {
+      tr.Rollback();
+    } catch (const std::exception& r) {
+      // When the rollback itself fails, that error is the one to see; the
+      // window leaves it to its default error handler.
+      if (report.rollbackFailed(e, r)) return;
+      throw;
+    }
+    report.error(e);
   }
+}
+
+std::int64_t runQueue(db::Transaction& tr, db::Statement& query, const QueueRange& range) {
+  return runStatement(tr, query, queueLines(range.inventoryConcept, range.warehouse), [&] {
+    query.Params(0).AsDate(range.from);
+    query.Params(1).AsDate(range.to);
+  });
+}
+
+template <typename Record, typename IdOf>
+bool listed(const std::vector<Record>& records, Filter id, IdOf idOf) {
+  return !id || std::any_of(records.begin(), records.end(), [&](const Record& r) { return idOf(r) == *id; });
+}
+
+// The lists a filter may be picked from, read as "Conectar" reads them.
+void requireListed(db::Transaction& tr, db::Statement& query, const QueueRange& range) {
+  AlmacenesList mAlm;
+  ConceptosList mConceptos;
+  std::int32_t defaultId = 0;
+  mAlm.Open();
+  mConceptos.Open();
+  tr.StartTransaction();
+  loadWarehouses(query, mAlm, defaultId);
+  loadConcepts(query, mConceptos);
+  if (!listed(mConceptos.records(), range.inventoryConcept, [](const Concepto& c) { return c.ID; }))
+    throw UnknownFilter("no hay ningún concepto de inventarios con el número " + std::to_string(*range.inventoryConcept));
+  if (!listed(mAlm.records(), range.warehouse, [](const Almacen& a) { return a.id; }))
+    throw UnknownFilter("no hay ningún almacén con el número " + std::to_string(*range.warehouse));
 }
 
 }  // namespace
 
-std::vector<std::string> enviarLines(const std::string& conInv, const std::string& alm) {
+std::vector<std::string> queueLines(Filter inventoryConcept, Filter warehouse) {
   std::vector<std::string> lines{
       "insert into exp_sync_id",
       "(tabla_id,id,d_tipo)",
-      "select 1012,d.docto_in_id,'U'",
+      "select " + kTable + ",d.docto_in_id,'U'",
       "from doctos_in d",
       "where d.fecha between :f1 and :f2",
   };
-  if (conInv != "-1") lines.push_back("  and d.concepto_in_id=" + filterId(conInv));
-  if (alm != "-1") lines.push_back("  and almacen_id=" + filterId(alm));
+  if (inventoryConcept) lines.push_back("  and d.concepto_in_id=" + std::to_string(*inventoryConcept));
+  if (warehouse) lines.push_back("  and almacen_id=" + std::to_string(*warehouse));
   lines.push_back("order by d.docto_in_id");
   return lines;
 }
 
-std::vector<std::string> noEnviarLines() { return {"delete from exp_sync_id", "where tabla_id=1012"}; }
+std::vector<std::string> unqueueLines() { return {"delete from exp_sync_id", "where tabla_id=" + kTable}; }
 
-std::string queueMessage(Operacion op, std::int64_t count, bool simulated) {
+std::string queueMessage(Operation op, std::int64_t count, bool simulated) {
+  if (op == Operation::kCountQueued) return "Documentos de inventario en la cola: " + std::to_string(count);
   const bool one = count == 1;
   const std::string verb = simulated ? (one ? "enviaría" : "enviarían") : (one ? "enviará" : "enviarán");
   const std::string documents = one ? " un documento" : " " + std::to_string(count) + " documentos";
-  if (op == Operacion::kEnviar) return "Se " + verb + documents;
+  if (op == Operation::kQueue) return "Se " + verb + documents;
   return (one ? "Ya no se " : "Ya NO se ") + verb + documents;
 }
 
-std::int64_t ejecutaEnviar(db::Transaction& tr, db::Statement& query, std::chrono::year_month_day desde,
-                           std::chrono::year_month_day hasta, const std::string& conInv, const std::string& alm) {
-  return runQueueStatement(tr, query, [&] { return enviarLines(conInv, alm); }, [&] {
-    query.Params(0).AsDate(desde);
-    query.Params(1).AsDate(hasta);
+void queueDocuments(db::Transaction& tr, db::Statement& query, Report& report, const QueueRange& range) {
+  operate(tr, report, Operation::kQueue, [&] { return runQueue(tr, query, range); });
+}
+
+void queueListedDocuments(db::Transaction& tr, db::Statement& query, Report& report, const QueueRange& range) {
+  operate(tr, report, Operation::kQueue, [&] {
+    requireListed(tr, query, range);
+    return runQueue(tr, query, range);
   });
 }
 
-std::int64_t ejecutaNoEnviar(db::Transaction& tr, db::Statement& query) {
-  return runQueueStatement(tr, query, noEnviarLines, [] {});
+void unqueueDocuments(db::Transaction& tr, db::Statement& query, Report& report) {
+  operate(tr, report, Operation::kUnqueue, [&] { return runStatement(tr, query, unqueueLines()); });
 }
 
-std::int64_t cuentaPendientes(db::Transaction& tr, db::Statement& query) {
-  tr.StartTransaction();
-  query.Close();
-  query.SQL().Clear();
-  query.SQL().Add("select count(*) from exp_sync_id");
-  query.SQL().Add("where tabla_id=1012");
-  query.ExecQuery();
-  return query.Fields(0).AsInteger();
-}
-
-void Enviar(db::Transaction& tr, db::Statement& query, Report& report, std::chrono::year_month_day desde,
-            std::chrono::year_month_day hasta, const std::string& conInv, const std::string& alm) {
-  pressButton(
-      tr, report, [&] { return ejecutaEnviar(tr, query, desde, hasta, conInv, alm); }, Operacion::kEnviar);
-}
-
-void NoEnviar(db::Transaction& tr, db::Statement& query, Report& report) {
-  pressButton(tr, report, [&] { return ejecutaNoEnviar(tr, query); }, Operacion::kNoEnviar);
+void countQueued(db::Transaction& tr, db::Statement& query, Report& report) {
+  tr.TRParams = {"read", "nowait", "rec_version", "read_committed"};
+  operate(tr, report, Operation::kCountQueued, [&] {
+    runStatement(tr, query, {"select count(*) from exp_sync_id", "where tabla_id=" + kTable});
+    return static_cast<std::int64_t>(query.Fields(0).AsInteger());
+  });
 }
 
 }  // namespace tornavel::inventory

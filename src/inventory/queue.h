@@ -1,12 +1,13 @@
 #pragma once
 // Sondel sends a record to the other sites while a row naming it stands in
 // its export queue, exp_sync_id. Inventory documents stand there under the
-// table number 1012. Each press of "Enviar" or "NO Enviar" is one statement
-// run on the server, reported, and committed only once the operator has
-// read the count.
+// table number 1012. Each operation is one statement run on the server,
+// reported, and committed only once its count has been read and accepted.
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,36 +20,51 @@ class Statement;
 
 namespace tornavel::inventory {
 
-inline constexpr int kTablaDoctosIn = 1012;
+inline constexpr int kDocumentTable = 1012;
 
-// The statement of "Enviar" for the combos' values ("-1" for all). A value
-// is written into the text only as the integer it stands for; anything else
-// is refused with an error.
-std::vector<std::string> enviarLines(const std::string& conInv, const std::string& alm);
-std::vector<std::string> noEnviarLines();
+// A concept's or a warehouse's id to narrow "Enviar" to; none for all.
+using Filter = std::optional<std::int32_t>;
 
-enum class Operacion { kEnviar, kNoEnviar };
+struct QueueRange {
+  std::chrono::year_month_day from{};
+  std::chrono::year_month_day to{};  // both days included
+  Filter inventoryConcept;
+  Filter warehouse;
+};
+
+// The statements' lines, as the server is sent them.
+std::vector<std::string> queueLines(Filter inventoryConcept, Filter warehouse);
+std::vector<std::string> unqueueLines();
 
 // What an operation says of the rows it touched: "Se enviarán 3 documentos";
 // `simulated` when the change is rolled back, not committed ("Se enviarían").
-std::string queueMessage(Operacion op, std::int64_t count, bool simulated = false);
+std::string queueMessage(Operation op, std::int64_t count, bool simulated = false);
 
-// The statements alone, in the open transaction (or a new one): they return
-// the rows queued or taken out, and leave the commit or rollback to the
-// caller.
-std::int64_t ejecutaEnviar(db::Transaction& tr, db::Statement& query, std::chrono::year_month_day desde,
-                           std::chrono::year_month_day hasta, const std::string& conInv, const std::string& alm);
-std::int64_t ejecutaNoEnviar(db::Transaction& tr, db::Statement& query);
+// A filter that names no concept or warehouse of the company.
+class UnknownFilter : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
-// Queue rows of inventory documents standing now, in the open transaction
-// (or a new one, with the transaction's parameters as they are).
-std::int64_t cuentaPendientes(db::Transaction& tr, db::Statement& query);
+// "Enviar": queues the documents of the range, in the open transaction or a
+// new one.
+void queueDocuments(db::Transaction& tr, db::Statement& query, Report& report, const QueueRange& range);
 
-// "Enviar": queues the documents dated from `desde` to `hasta`, both included.
-void Enviar(db::Transaction& tr, db::Statement& query, Report& report, std::chrono::year_month_day desde,
-            std::chrono::year_month_day hasta, const std::string& conInv, const std::string& alm);
+// The same for a caller whose filters were not picked from the company's
+// lists: the lists are read first, in the same transaction, and a filter
+// that names none of their records fails the operation with UnknownFilter,
+// as it would otherwise quietly queue nothing.
+void queueListedDocuments(db::Transaction& tr, db::Statement& query, Report& report, const QueueRange& range);
 
 // "NO Enviar": takes every queued inventory document out of the queue.
-void NoEnviar(db::Transaction& tr, db::Statement& query, Report& report);
+void unqueueDocuments(db::Transaction& tr, db::Statement& query, Report& report);
+
+// Counts the inventory documents standing in the queue, in a transaction
+// that may not write (`tr` is started so: it must not be active).
+void countQueued(db::Transaction& tr, db::Statement& query, Report& report);
+
+// The text an operation fails with when the program was asked to end while
+// it ran: nothing of it is committed.
+inline constexpr const char* kEndRequested = "se pidió terminar el programa; no se cambió nada";
 
 }  // namespace tornavel::inventory

@@ -2,9 +2,11 @@
 // Which database the program works on: Sondel's settings file in the working
 // folder names a Microsip connection and a company, and Microsip's catalogue
 // says where that company's database lies. Both faces find it the same way
-// and tell what went wrong each in its own way.
+// and show the same texts: the window in its labels and boxes, the command
+// line in its error lines.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "settings/catalogue.h"
@@ -25,6 +27,18 @@ struct Company {
   // The database path, or why there is none (an XML error, a connection the
   // registry does not list); looked up only when the file names both.
   settings::CatalogueLookup catalogue;
+
+  // The connection's name as the operator is shown it: marked when the
+  // registry does not list it.
+  std::string connectionLabel;
+  // Said before anything else, and the start-up goes on: the catalogue's XML
+  // file could not be loaded or read.
+  std::optional<std::string> warning;
+  // Why no database connection could be defined; none when it was.
+  std::optional<std::string> error;
+  // The error followed by the names it concerns, for a face with no labels
+  // to show them in.
+  std::string errorWithNames() const;
 };
 
 // Reads the settings file and, when it names both, looks the connection up.
@@ -33,9 +47,5 @@ struct Company {
 // route finds them shown. Errors of the registry route propagate.
 Company lookupCompany(const settings::Platform& platform,
                       const std::function<void(const settings::SondelSettings&)>& named = {});
-
-// The start-up error text for what the lookup found, or nullptr when it
-// found the database path.
-const char* startupError(const Company& company);
 
 }  // namespace tornavel::session

@@ -233,8 +233,8 @@ std::optional<std::string> LeeConexionXML(std::string_view xmlBytes, const std::
   return walk(doc.get(), conexion, empresa);
 }
 
-CatalogueLookup DefineConexion(const Platform& platform, const std::string& conexion,
-                               const std::string& empresa) {
+CatalogueLookup lookUpCatalogue(const Platform& platform, const std::string& conexion,
+                                const std::string& empresa) {
   CatalogueLookup result;
   const std::string folder = CarpetaEspecial(platform, kCsidlCommonAppData);
   const std::string file = folder.empty() ? std::string() : folder + kCatalogueFile;

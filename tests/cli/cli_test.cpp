@@ -365,14 +365,14 @@ TEST_F(CliTest, LoginFailuresUseTheWindowsWords) {
     std::string server;
     std::string dir;
     std::string password;
-    std::string errStart;  // the CRs of the window's text become line breaks
+    std::string errStart;  // the CRs of the window's text become line breaks; no window's path
   };
   const std::vector<Case> cases = {
       {"wrong password", FbServer::host(), db_->directory(), "equivocada",
        "tornavel: El nombre de usuario o la contraseña no son válidos\n"},
       {"no such database file", FbServer::host(), db_->directory() + "otra/", FbServer::password(),
-       "tornavel: Error 335544344\nfMainInv.LocalDB:\n"},
-      {"nothing listening", "127.0.0.1/1", db_->directory(), FbServer::password(), "tornavel: fMainInv.LocalDB:\n"},
+       "tornavel: Error 335544344\nUnsuccessful execution caused by a system error"},
+      {"nothing listening", "127.0.0.1/1", db_->directory(), FbServer::password(), "tornavel: Unsuccessful execution caused by a system error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -404,7 +404,8 @@ TEST_F(CliTest, AFailedOperationIsRolledBackWhole) {
       // rows fails, and the first must not stay either.
       {"the statement fails half-way",
        [&] { db_->exec({"CREATE UNIQUE INDEX exp_sync_unico ON exp_sync_id (tabla_id, id)"}); },
-       [&] { db_->exec({"DROP INDEX exp_sync_unico"}); }, kDiciembre, "tornavel: fMainInv.Query:\n"},
+       [&] { db_->exec({"DROP INDEX exp_sync_unico"}); }, kDiciembre,
+       "tornavel: Invalid insert or update value(s)"},
       // Another connection holds the queue rows: no waiting, and nothing changes.
       {"another connection holds the rows",
        [&] {
@@ -434,6 +435,7 @@ TEST_F(CliTest, AFailedOperationIsRolledBackWhole) {
     EXPECT_EQ(r.status, 5);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(contains(r.err, c.err)) << r.err;
+    EXPECT_FALSE(contains(r.err, "fMainInv")) << r.err;
     c.undo();
     EXPECT_EQ(queue(), before);
   }
@@ -747,7 +749,8 @@ TEST_F(CliTest, SigtermInTheMiddleOfALongEnviarRollsBack) {
   EXPECT_FALSE(out.timedOut) << out.err;
   EXPECT_EQ(out.signal, 0) << out.err;
   EXPECT_EQ(out.status, 5) << out.err;
-  EXPECT_TRUE(contains(out.err, "fMainInv.Query:")) << out.err;
+  EXPECT_TRUE(contains(out.err, "tornavel: Unsuccessful execution caused by system error")) << out.err;
+  EXPECT_TRUE(contains(out.err, "Operation was cancelled.")) << out.err;
   EXPECT_EQ(out.out, "");
   EXPECT_EQ(queue(), (std::vector<std::string>{"1013|7|U"}));
 }

@@ -34,8 +34,8 @@ TEST(LeeOpciones, AcceptsEachCommandWithItsOptions) {
   EXPECT_EQ(e.orden, Orden::kEnviar);
   EXPECT_EQ(e.desde, year{2026} / month{12} / day{1});
   EXPECT_EQ(e.hasta, year{2026} / month{12} / day{31});
-  EXPECT_EQ(e.concepto, "7");
-  EXPECT_EQ(e.almacen, "-1");
+  EXPECT_EQ(e.concepto, 7);
+  EXPECT_EQ(e.almacen, std::nullopt);
   EXPECT_TRUE(e.simular);
   EXPECT_EQ(e.carpeta, "/srv/sondel");
   EXPECT_FALSE(e.contrasenaArchivo);
@@ -44,12 +44,12 @@ TEST(LeeOpciones, AcceptsEachCommandWithItsOptions) {
   const Opciones n = leeOpciones({"--contrasena-archivo", "clave", "no-enviar"});
   EXPECT_EQ(n.orden, Orden::kNoEnviar);
   EXPECT_EQ(n.contrasenaArchivo, "clave");
-  EXPECT_EQ(n.concepto, "-1");
+  EXPECT_EQ(n.concepto, std::nullopt);
   EXPECT_FALSE(n.simular);
 
   EXPECT_EQ(leeOpciones({"pendientes"}).orden, Orden::kPendientes);
-  EXPECT_TRUE(leeOpciones({"pendientes", "--help"}).ayuda);
-  EXPECT_TRUE(leeOpciones({"--version"}).version);
+  EXPECT_EQ(leeOpciones({"pendientes", "--help"}).orden, Orden::kAyuda);
+  EXPECT_EQ(leeOpciones({"--version"}).orden, Orden::kVersion);
 }
 
 TEST(LeeOpciones, RefusesWithOneLineSayingWhat) {

@@ -520,16 +520,27 @@ TEST_F(QueueTest, WithTheConnectionClosedTheRollbackErrorGoesToTheDefaultHandler
   EXPECT_EQ(boxes[0], (ShownBox{"fMainInv.TranUPD :Transaction is not active.", "Tornavel", kError}));
 }
 
-TEST(QueueStatement, FiltersReachTheTextOnlyAsNumbers) {
-  EXPECT_EQ(inventory::enviarLines("-1", "-1"),
-            (std::vector<std::string>{"insert into exp_sync_id", "(tabla_id,id,d_tipo)",
+// Lines 6 and 7 come and go each with its own filter, and nothing else moves.
+TEST(QueueStatement, EachFilterAddsItsOwnLine) {
+  const std::vector<std::string> head{"insert into exp_sync_id", "(tabla_id,id,d_tipo)",
                                       "select 1012,d.docto_in_id,'U'", "from doctos_in d",
-                                      "where d.fecha between :f1 and :f2", "order by d.docto_in_id"}));
-  const auto both = inventory::enviarLines("12", "-7");
-  EXPECT_EQ(both[5], "  and d.concepto_in_id=12");
-  EXPECT_EQ(both[6], "  and almacen_id=-7");
-  for (const char* bad : {"1 or 1=1", "", "12a", " 12", "99999999999"})
-    EXPECT_THROW(inventory::enviarLines(bad, "-1"), db::Error) << bad;
+                                      "where d.fecha between :f1 and :f2"};
+  struct Case {
+    inventory::Filter inventoryConcept, warehouse;
+    std::vector<std::string> filters;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, std::nullopt, {}},
+      {12, std::nullopt, {"  and d.concepto_in_id=12"}},
+      {std::nullopt, -7, {"  and almacen_id=-7"}},
+      {0, 2147483647, {"  and d.concepto_in_id=0", "  and almacen_id=2147483647"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> expected = head;
+    expected.insert(expected.end(), c.filters.begin(), c.filters.end());
+    expected.push_back("order by d.docto_in_id");
+    EXPECT_EQ(inventory::queueLines(c.inventoryConcept, c.warehouse), expected);
+  }
 }
 
 }  // namespace

@@ -195,8 +195,8 @@ TEST(LeeConexionXML, NeitherEntitiesNorExternalFilesAreExpanded) {
   }
 }
 
-// DefineConexion over a real Wine prefix on disk.
-class DefineConexionTest : public ::testing::Test {
+// The catalogue lookup over a real Wine prefix on disk.
+class LookUpCatalogueTest : public ::testing::Test {
  protected:
   void writeXml(const std::string& text) { prefix_.write("drive_c/ProgramData/Microsip/ProgramData.xml", text); }
   void writeRegistry(const std::string& keys) {
@@ -205,7 +205,7 @@ class DefineConexionTest : public ::testing::Test {
   }
   CatalogueLookup lookup(const std::string& conexion, const std::string& empresa = "EMPRESA") const {
     const WinePlatform platform(prefix_.path().string());
-    return DefineConexion(platform, conexion, empresa);
+    return lookUpCatalogue(platform, conexion, empresa);
   }
 
   TempDir prefix_;
@@ -223,7 +223,7 @@ const char* kRegistryKeys =
     "\"Nombre del servidor\"=\"srv\"\n"
     "\n";
 
-TEST_F(DefineConexionTest, RegistryRoute) {
+TEST_F(LookUpCatalogueTest, RegistryRoute) {
   writeRegistry(kRegistryKeys);
   struct Case {
     const char* conexion;
@@ -245,14 +245,14 @@ TEST_F(DefineConexionTest, RegistryRoute) {
   }
 }
 
-TEST_F(DefineConexionTest, NoCatalogueAtAllSetsNothing) {
+TEST_F(LookUpCatalogueTest, NoCatalogueAtAllSetsNothing) {
   const CatalogueLookup r = lookup("EMPRESAS");
   EXPECT_FALSE(r.databasePath);
   EXPECT_FALSE(r.connectionNotListed);
   EXPECT_FALSE(r.xmlError);
 }
 
-TEST_F(DefineConexionTest, XmlFileTakesPrecedenceOverTheRegistry) {
+TEST_F(LookUpCatalogueTest, XmlFileTakesPrecedenceOverTheRegistry) {
   writeRegistry(kRegistryKeys);
   writeXml(catalogue(entry("EMPRESAS", "<Directorio_de_datos>X:\\</Directorio_de_datos>")));
   EXPECT_EQ(lookup("EMPRESAS").databasePath, "X:\\EMPRESA.fdb");
@@ -262,7 +262,7 @@ TEST_F(DefineConexionTest, XmlFileTakesPrecedenceOverTheRegistry) {
   EXPECT_FALSE(other.connectionNotListed);
 }
 
-TEST_F(DefineConexionTest, MalformedXmlIsReportedAndTheRegistryIsNotRead) {
+TEST_F(LookUpCatalogueTest, MalformedXmlIsReportedAndTheRegistryIsNotRead) {
   writeRegistry(kRegistryKeys);
   writeXml("<ProgramData><LocalMachine>");
   const CatalogueLookup r = lookup("EMPRESAS");
@@ -271,13 +271,13 @@ TEST_F(DefineConexionTest, MalformedXmlIsReportedAndTheRegistryIsNotRead) {
   EXPECT_FALSE(r.databasePath);
 }
 
-TEST_F(DefineConexionTest, ProgramDataXmlThatIsAFolderSendsTheLookupToTheRegistry) {
+TEST_F(LookUpCatalogueTest, ProgramDataXmlThatIsAFolderSendsTheLookupToTheRegistry) {
   writeRegistry(kRegistryKeys);
   prefix_.mkdir("drive_c/ProgramData/Microsip/ProgramData.xml");
   EXPECT_EQ(lookup("Local").databasePath, "localhost:D:\\Bases\\EMPRESA.fdb");
 }
 
-TEST_F(DefineConexionTest, BrokenRegistryFileRaisesAnError) {
+TEST_F(LookUpCatalogueTest, BrokenRegistryFileRaisesAnError) {
   prefix_.write("system.reg", "WINE REGISTRY Version 2\n\n[Software\\\\Wow6432Node\n");
   EXPECT_THROW(lookup("EMPRESAS"), std::runtime_error);
 }
