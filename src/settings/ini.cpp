@@ -222,8 +222,12 @@ IniFile::IniFile(std::string nativePath) {
 }
 
 std::string IniFile::readString(std::string_view section, std::string_view key, std::string_view defaultValue) const {
-  if (auto value = findValue(contents_, section, key)) return std::move(*value);
+  if (auto value = find(section, key)) return std::move(*value);
   return std::string(defaultValue);
+}
+
+std::optional<std::string> IniFile::find(std::string_view section, std::string_view key) const {
+  return findValue(contents_, section, key);
 }
 
 }  // namespace tornavel::settings
