@@ -85,7 +85,6 @@ class TfMainInv : public QWidget {
   void FormActivate();
   void FormCreate();
 
-  const std::string& errConn() const { return err_conn; }
   bool primeraVez() const { return primeravez; }
 
  protected:

@@ -31,10 +31,6 @@ class DatabaseError : public Error {
 class SystemError : public Error {
  public:
   SystemError(int code, const std::string& systemText);
-  int code() const { return code_; }
-
- private:
-  int code_;
 };
 
 // Firebird codes the login treats specially.
