@@ -46,7 +46,7 @@ class TfMainInv : public QWidget {
   // come before the window), then the window, centred.
   void Run();
 
-  // Controls, in the order the window declares them.
+  // Controls and components; LocalDB stays above TranUPD and Query, which are built on it.
   QLabel* Label1;
   QLabel* Label2;
   QLabel* Label3;
@@ -91,7 +91,7 @@ class TfMainInv : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
-  // The controls, in the order the window declares them.
+  // The constructor's steps, in the order it takes them: linkCaptions needs every control.
   void createLoginControls();
   void createLogo();
   void createSendControls();

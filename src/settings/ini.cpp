@@ -9,7 +9,7 @@
 #include "settings/files.h"
 
 // The reader works the way Windows does: the whole file is decoded to UTF-16
-// first (by its BOM, else as the ANSI code page, Windows-1252 here), then
+// first (by its BOM, else as the ANSI code page, see text/codepage.h), then
 // scanned line by line. Names are compared and the value is cut in UTF-16
 // code units; only the result is turned into UTF-8.
 
