@@ -46,7 +46,7 @@ class TfMainInv : public QWidget {
   // come before the window), then the window, centred.
   void Run();
 
-  // Controls, in the order the window declares them.
+  // Controls and components; LocalDB stays above TranUPD and Query, which are built on it.
   QLabel* Label1;
   QLabel* Label2;
   QLabel* Label3;
@@ -85,14 +85,13 @@ class TfMainInv : public QWidget {
   void FormActivate();
   void FormCreate();
 
-  const std::string& errConn() const { return err_conn; }
   bool primeraVez() const { return primeravez; }
 
  protected:
   void changeEvent(QEvent* event) override;
 
  private:
-  // The controls, in the order the window declares them.
+  // The constructor's steps, in the order it takes them: linkCaptions needs every control.
   void createLoginControls();
   void createLogo();
   void createSendControls();

@@ -88,7 +88,7 @@ void resolve(Library& lib, Fn& slot, const char* name, bool required = true) {
 }  // namespace
 
 SystemError::SystemError(int code, const std::string& systemText)
-    : Error("System Error.  Code: " + std::to_string(code) + ".\r\n" + systemText), code_(code) {}
+    : Error("System Error.  Code: " + std::to_string(code) + ".\r\n" + systemText) {}
 
 std::string clientLibraryFile(const std::string& libraryName) {
 #ifdef _WIN32

@@ -152,7 +152,6 @@ class Statement {
    public:
     void Clear();
     void Add(std::string line);
-    const std::vector<std::string>& items() const { return items_; }
     std::string Text() const;  // each line followed by CR LF
 
    private:
@@ -167,9 +166,6 @@ class Statement {
     // The calendar day of `when` (local wall-clock time); its time of day is dropped.
     void AsDate(std::chrono::sys_seconds when);
     void AsDate(std::chrono::year_month_day day);
-    void AsInteger(std::int32_t value);
-    void AsString(std::string value);
-    void Clear();
 
    private:
     friend class Statement;

@@ -1,7 +1,8 @@
 #pragma once
-// Every failure the database layer and the run time report is an Error; the
-// queue operations catch exactly this type. A DatabaseError also carries the
-// Firebird codes, which decide how a failed login is worded.
+// Every failure the database layer reports is an Error; a DatabaseError also
+// carries the Firebird codes, which decide how a failed login is worded. The
+// queue operations do not count on the type: they catch any std::exception,
+// because a press is rolled back whatever failed in it.
 
 #include <cstdint>
 #include <stdexcept>
@@ -31,10 +32,6 @@ class DatabaseError : public Error {
 class SystemError : public Error {
  public:
   SystemError(int code, const std::string& systemText);
-  int code() const { return code_; }
-
- private:
-  int code_;
 };
 
 // Firebird codes the login treats specially.

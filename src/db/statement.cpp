@@ -171,10 +171,8 @@ std::string timeText(ISC_TIME t) {
 }  // namespace
 
 struct Statement::Param::Value {
-  enum class Kind { Null, Date, Integer, Text } kind = Kind::Null;
+  enum class Kind { Null, Date } kind = Kind::Null;
   ISC_TIMESTAMP timestamp{};
-  ISC_LONG integer = 0;
-  std::string text;
 };
 
 struct Statement::Impl {
@@ -277,20 +275,6 @@ void Statement::Param::AsDate(std::chrono::year_month_day day) {
   v_->timestamp.timestamp_time = 0;
 }
 
-void Statement::Param::AsInteger(std::int32_t value) {
-  v_->kind = Value::Kind::Integer;
-  v_->integer = value;
-}
-
-void Statement::Param::AsString(std::string value) {
-  v_->kind = Value::Kind::Text;
-  v_->text = utf8ToAnsi(value);
-  if (v_->text.size() > static_cast<std::size_t>(std::numeric_limits<short>::max()))
-    throw Error("Parameter value too long");
-}
-
-void Statement::Param::Clear() { v_->kind = Value::Kind::Null; }
-
 void Statement::prepare() {
   Impl& m = *impl_;
   ISC_STATUS_ARRAY st = {};
@@ -369,18 +353,6 @@ void Statement::ExecQuery() {
         v.sqlsubtype = 0;
         v.sqllen = sizeof(ISC_TIMESTAMP);
         v.sqldata = reinterpret_cast<char*>(&p.timestamp);
-        break;
-      case Param::Value::Kind::Integer:
-        v.sqltype = SQL_LONG | 1;
-        v.sqlsubtype = 0;
-        v.sqllen = sizeof(ISC_LONG);
-        v.sqldata = reinterpret_cast<char*>(&p.integer);
-        break;
-      case Param::Value::Kind::Text:
-        v.sqltype = SQL_TEXT | 1;
-        v.sqlsubtype = 0;
-        v.sqllen = static_cast<short>(p.text.size());
-        v.sqldata = p.text.data();
         break;
     }
   }

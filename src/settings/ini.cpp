@@ -9,7 +9,7 @@
 #include "settings/files.h"
 
 // The reader works the way Windows does: the whole file is decoded to UTF-16
-// first (by its BOM, else as the ANSI code page, Windows-1252 here), then
+// first (by its BOM, else as the ANSI code page, see text/codepage.h), then
 // scanned line by line. Names are compared and the value is cut in UTF-16
 // code units; only the result is turned into UTF-8.
 
@@ -222,8 +222,12 @@ IniFile::IniFile(std::string nativePath) {
 }
 
 std::string IniFile::readString(std::string_view section, std::string_view key, std::string_view defaultValue) const {
-  if (auto value = findValue(contents_, section, key)) return std::move(*value);
+  if (auto value = find(section, key)) return std::move(*value);
   return std::string(defaultValue);
+}
+
+std::optional<std::string> IniFile::find(std::string_view section, std::string_view key) const {
+  return findValue(contents_, section, key);
 }
 
 }  // namespace tornavel::settings

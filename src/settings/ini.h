@@ -3,6 +3,7 @@
 // (GetPrivateProfileStringW) reads them, because that is the reader Sondel
 // itself writes for; a general-purpose INI library has a different dialect.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ class IniFile {
   explicit IniFile(std::string nativePath);
   std::string readString(std::string_view section, std::string_view key,
                          std::string_view defaultValue = {}) const;
+  // The value, or nothing when the section or the key is missing. A key
+  // written with nothing after its "=" is there, and empty.
+  std::optional<std::string> find(std::string_view section, std::string_view key) const;
 
  private:
   std::string contents_;

@@ -1,5 +1,7 @@
 #include "settings/sondel.h"
 
+#include <utility>
+
 #include "settings/ini.h"
 
 namespace tornavel::settings {
@@ -8,9 +10,14 @@ SondelSettings readSondelSettings(const Platform& platform) {
   static constexpr struct {
     const char* file;
     const char* section;
+    // Where the company is read when the file has no key `empresa`; null
+    // when `empresa` is the only key.
+    const char* companyFallback;
   } kFiles[] = {
-      {".\\SondelCliente.ini", "sondel_cliente"},
-      {".\\SondelServidor.ini", "servidor_sondel"},
+      // Sondel's own client files name the company `db_empresa`; those that
+      // say `empresa`, as the server's does, are read as they always were.
+      {".\\SondelCliente.ini", "sondel_cliente", "db_empresa"},
+      {".\\SondelServidor.ini", "servidor_sondel", nullptr},
   };
   SondelSettings result;
   for (const auto& f : kFiles) {
@@ -18,7 +25,14 @@ SondelSettings readSondelSettings(const Platform& platform) {
     const IniFile ini(platform.nativePath(f.file));
     result.found = true;
     result.conexion = ini.readString(f.section, "conexion");
-    result.empresa = ini.readString(f.section, "empresa");
+    // An `empresa` that is there but empty stays empty, and the operator is
+    // told to configure the connection: a company someone cleared must not
+    // be replaced by a stale `db_empresa` beside it, or the documents would
+    // go into the queue of a company the file no longer names.
+    if (auto empresa = ini.find(f.section, "empresa"))
+      result.empresa = std::move(*empresa);
+    else if (f.companyFallback)
+      result.empresa = ini.readString(f.section, f.companyFallback);
     break;
   }
   return result;

@@ -1,9 +1,7 @@
 #include "text/codepage.h"
 
 #include <iconv.h>
-#ifndef _WIN32
 #include <langinfo.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -141,7 +139,6 @@ std::string utf8OrAnsiToUtf8(std::string_view bytes) {
   return check.convert(in, out) ? out : ansiToUtf8(bytes);
 }
 
-#ifndef _WIN32
 namespace {
 
 // The well-formed UTF-8 character `text` begins with, or nothing: no stray
@@ -220,6 +217,5 @@ void utf8ToLocale(std::string_view utf8, Secret& out) {
     throw;
   }
 }
-#endif
 
 }  // namespace tornavel

@@ -1,9 +1,11 @@
 #pragma once
-// The workstation's ANSI code page is Windows-1252: Sondel's INI files, the
-// database login, statement text and the bytes of text columns all come and
-// go in it, while everything inside the program is UTF-8. The database path
-// goes in it on Windows only: elsewhere file names are in the locale's
-// encoding.
+// Sondel's INI files, the database login, statement text and the bytes of
+// text columns all come and go in the workstation's ANSI code page, while
+// everything inside the program is UTF-8. On Windows that is the code page
+// the system is set to (CP_ACP), as for every other program there; elsewhere,
+// with no system to ask, Windows-1252, the code page of the Spanish-language
+// Windows the business runs. The database path goes in it on Windows only:
+// elsewhere file names are in the locale's encoding.
 
 #include <stdexcept>
 #include <string>
@@ -13,13 +15,13 @@ namespace tornavel {
 
 class Secret;
 
-// Windows-1252 bytes to UTF-8. Never fails: the five bytes Windows leaves
-// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control characters of
-// the same number, as MultiByteToWideChar does.
+// ANSI code page bytes to UTF-8. Never fails: the bytes the code page leaves
+// undefined (in Windows-1252 0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control
+// characters of the same number, as MultiByteToWideChar does.
 std::string ansiToUtf8(std::string_view ansi);
 
-// UTF-8 to Windows-1252. Never fails: a character the code page lacks, or a
-// malformed byte, becomes "?", as WideCharToMultiByte does by default.
+// UTF-8 to the ANSI code page. Never fails: a character the code page lacks,
+// or a malformed byte, becomes "?", as WideCharToMultiByte does by default.
 std::string utf8ToAnsi(std::string_view utf8);
 #ifdef _WIN32
 // The same, appended straight to `out`, for a password: no buffer between
@@ -28,7 +30,7 @@ void utf8ToAnsi(std::string_view utf8, Secret& out);
 #endif
 
 // Text that may come in either: bytes that are valid UTF-8 are kept as they
-// are, anything else is taken as Windows-1252.
+// are, anything else is taken as the ANSI code page.
 std::string utf8OrAnsiToUtf8(std::string_view bytes);
 
 #ifdef _WIN32

@@ -13,12 +13,14 @@
 #include <QTest>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "app/lookupcombo.h"
 #include "app/messagebox.h"
 #include "app/startup.h"
 #include "app/window_fixture.h"
+#include "session/version.h"
 
 namespace tornavel::test {
 namespace {
@@ -56,6 +58,16 @@ TEST_F(WindowTest, SuccessfulStartWaitsForThePassword) {
   EXPECT_EQ(w.Image1->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), logo);
   EXPECT_EQ(w.vConInv->value(), "-1");
   EXPECT_EQ(w.vAlm->value(), "-1");
+}
+
+// The caption's version is fixed text of the window's design, a second copy
+// of the project version in CMakeLists.txt, written without the dot before
+// the patch number (1.2.2 is "1.22"). A release that changes one and not the
+// other fails here.
+TEST_F(WindowTest, TitleCarriesTheProjectVersion) {
+  const std::string version = std::to_string(TORNAVEL_VERSION_MAJOR) + "." + std::to_string(TORNAVEL_VERSION_MINOR) +
+                              std::to_string(TORNAVEL_VERSION_PATCH);
+  EXPECT_EQ(start().windowTitle().toStdString(), "Tornavel " + version) << "project version " TORNAVEL_FILE_VERSION;
 }
 
 TEST_F(WindowTest, StartUpFailuresShowTheirBoxAndEndTheProgram) {
