@@ -12,10 +12,4 @@ std::optional<std::int32_t> parseInteger(std::string_view text) {
   return id;
 }
 
-std::optional<std::string> integerText(std::string_view text) {
-  const std::optional<std::int32_t> id = parseInteger(text);
-  if (!id) return std::nullopt;
-  return std::to_string(*id);
-}
-
 }  // namespace tornavel

@@ -1,7 +1,7 @@
 #pragma once
-// An id is written into a statement's text or taken from the command line
-// only as the 32-bit integer it stands for; each caller words the refusal of
-// anything else its own way.
+// An id is taken from a combo's value or the command line only as the 32-bit
+// integer it spells exactly; each caller words the refusal of anything else
+// its own way.
 
 #include <cstdint>
 #include <optional>
@@ -13,8 +13,5 @@ namespace tornavel {
 // The integer `text` spells exactly (an optional "-", digits, nothing else,
 // within 32 bits); nothing otherwise.
 std::optional<std::int32_t> parseInteger(std::string_view text);
-
-// The decimal text of that integer; nothing otherwise.
-std::optional<std::string> integerText(std::string_view text);
 
 }  // namespace tornavel
