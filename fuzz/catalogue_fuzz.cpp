@@ -30,10 +30,10 @@ struct Outcome {
   bool parseError = false;
 };
 
-Outcome lookUp(std::string_view xml, const std::string& conexion) {
+Outcome lookUp(std::string_view xml, const std::string& connection) {
   Outcome out;
   try {
-    out.path = LeeConexionXML(xml, conexion, "EMPRESA");
+    out.path = LeeConexionXML(xml, connection, "EMPRESA");
   } catch (const XmlCatalogueError& e) {
     out.error = e.what();
     out.parseError = out.error->find(kLineMark) != std::string::npos;

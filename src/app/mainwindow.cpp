@@ -220,23 +220,23 @@ void TfMainInv::Run() {
 
 void TfMainInv::FormCreate() {
   primeravez = true;
-  err_conn = session::kErrDefinir;
+  err_conn = session::kErrNoConnection;
 }
 
 void TfMainInv::FormShow() {
   const QDate today = seams_.today ? seams_.today() : QDate::currentDate();
   vFecha1->setDate(today);
   vFecha2->setDate(today);
-  leeConfiguracion();
+  readSettings();
   vPass->setFocus();
 }
 
-void TfMainInv::leeConfiguracion() {
+void TfMainInv::readSettings() {
   const session::Company c = session::lookupCompany(platform_, [this](const settings::SondelSettings& s) {
     vPass->clear();
-    lbConexion->setText(q(s.conexion));
+    lbConexion->setText(q(s.connection));
     lbConexion->adjustSize();
-    lbEmpresa->setText(q(s.empresa));
+    lbEmpresa->setText(q(s.company));
     lbEmpresa->adjustSize();
   });
   if (c.outcome == session::Company::Outcome::kLookedUp)
@@ -247,7 +247,7 @@ void TfMainInv::leeConfiguracion() {
 
 void TfMainInv::DefineConexion(const session::Company& c) {
   if (c.warning) Mensaje(box_, *c.warning, "Aviso del programa", MB_OK | MB_ICONINFORMATION);
-  if (c.connectionLabel != c.conexion) {
+  if (c.connectionLabel != c.connection) {
     lbConexion->setText(q(c.connectionLabel));
     lbConexion->adjustSize();
   }
@@ -276,19 +276,19 @@ void TfMainInv::FormActivate() {
 
 void TfMainInv::vPassChange() { bConecta->setEnabled(!vPass->text().isEmpty()); }
 
-std::string TfMainInv::mConceptosCalcFields(const inventory::Concepto& record) const {
+std::string TfMainInv::mConceptosCalcFields(const inventory::Concept& record) const {
   return inventory::NomTipo(record);
 }
 
 void TfMainInv::refreshCombos(std::int32_t defaultAlm) {
-  std::vector<LookupCombo::Entry> conceptos;
-  conceptos.reserve(mConceptos.records().size());
-  for (const inventory::Concepto& c : mConceptos.records()) conceptos.push_back({c.ID, mConceptosCalcFields(c)});
-  vConInv->setEntries(mConceptos.Active(), std::move(conceptos));
-  std::vector<LookupCombo::Entry> almacenes;
-  almacenes.reserve(mAlm.records().size());
-  for (const inventory::Almacen& a : mAlm.records()) almacenes.push_back({a.id, a.Nombre});
-  vAlm->setEntries(mAlm.Active(), std::move(almacenes));
+  std::vector<LookupCombo::Entry> concepts;
+  concepts.reserve(mConceptos.records().size());
+  for (const inventory::Concept& c : mConceptos.records()) concepts.push_back({c.ID, mConceptosCalcFields(c)});
+  vConInv->setEntries(mConceptos.Active(), std::move(concepts));
+  std::vector<LookupCombo::Entry> warehouses;
+  warehouses.reserve(mAlm.records().size());
+  for (const inventory::Warehouse& a : mAlm.records()) warehouses.push_back({a.id, a.Nombre});
+  vAlm->setEntries(mAlm.Active(), std::move(warehouses));
   if (defaultAlm > 0) vAlm->setValue(std::to_string(defaultAlm));
 }
 

@@ -65,20 +65,20 @@ class TfMainInv : public QWidget {
   QPushButton* bConecta;
   LookupCombo* vConInv;
   QLabel* Label8;
-  inventory::ConceptosList mConceptos;
+  inventory::ConceptList mConceptos;
   QPushButton* bEnviar;
   QPushButton* bNoEnviar;
   QLabel* Image1;
   QFrame* Bevel1;
   QLabel* Label7;
-  inventory::AlmacenesList mAlm;
+  inventory::WarehouseList mAlm;
   QLabel* Label9;
   LookupCombo* vAlm;
 
   // Event handlers.
   void FormShow();
   void bConectaClick();
-  std::string mConceptosCalcFields(const inventory::Concepto& record) const;
+  std::string mConceptosCalcFields(const inventory::Concept& record) const;
   void vPassChange();
   void bEnviarClick();
   void bNoEnviarClick();
@@ -97,7 +97,7 @@ class TfMainInv : public QWidget {
   void createSendControls();
   void linkCaptions();  // buddies, accessible names, tab order
   void DefineConexion(const session::Company& c);
-  void leeConfiguracion();
+  void readSettings();
   void refreshCombos(std::int32_t defaultAlm);
   void endLoading();
   // Every handler runs under the default error handler.

@@ -16,7 +16,7 @@
 #include "db/ending.h"
 #include "inventory/queue.h"
 #include "session/company.h"
-#include "session/conecta.h"
+#include "session/login.h"
 #include "session/version.h"
 #include "settings/platform.h"
 #include "text/codepage.h"
@@ -31,100 +31,100 @@ namespace {
 
 // The texts are composed for message boxes, where CR LF and a CR alone both
 // break the line; on a terminal a CR alone would write over what came before.
-std::string enLineas(const std::string& texto) {
+std::string asLines(const std::string& text) {
   std::string out;
-  for (std::size_t i = 0; i < texto.size(); ++i) {
-    if (texto[i] != '\r') {
-      out += texto[i];
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out += text[i];
       continue;
     }
     out += '\n';
-    if (i + 1 < texto.size() && texto[i + 1] == '\n') ++i;
+    if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
   }
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }
 
-void error(const std::string& texto) {
-  std::fprintf(stderr, "tornavel: %s\n", enLineas(texto).c_str());
+void printError(const std::string& text) {
+  std::fprintf(stderr, "tornavel: %s\n", asLines(text).c_str());
   std::fflush(stderr);
 }
 
-void resultado(const std::string& texto) {
-  std::fprintf(stdout, "%s\n", texto.c_str());
+void printResult(const std::string& text) {
+  std::fprintf(stdout, "%s\n", text.c_str());
   std::fflush(stdout);
 }
 
-struct Conexion {
-  std::string ruta;
-  std::string empresa;
+struct CompanyDatabase {
+  std::string utf8Path;
+  std::string company;
 };
 
 // The database as the window finds it at start-up: Sondel's settings file in
 // the working folder, then Microsip's catalogue. Nothing when it cannot be
 // defined, after saying why.
-std::optional<Conexion> buscaEmpresa(const settings::Platform& platform) {
+std::optional<CompanyDatabase> findCompany(const settings::Platform& platform) {
   const session::Company c = session::lookupCompany(platform);
-  if (c.warning) error(*c.warning);
+  if (c.warning) printError(*c.warning);
   if (c.error) {
-    error(c.errorWithNames());
+    printError(c.errorWithNames());
     return std::nullopt;
   }
-  return Conexion{*c.catalogue.databasePath, c.empresa};
+  return CompanyDatabase{*c.catalogue.databasePath, c.company};
 }
 
 // The operation's outcome as lines: the count once it is committed (or
 // rolled back, when simulated), and the error otherwise, with the status
 // the run ends with.
-class Lineas : public inventory::Report {
+class LineReport : public inventory::Report {
  public:
-  explicit Lineas(bool simular) : simular_(simular) {}
+  explicit LineReport(bool simulate) : simulate_(simulate) {}
 
   bool count(inventory::Operation op, std::int64_t) override {
-    return !simular_ && op != inventory::Operation::kCountQueued;
+    return !simulate_ && op != inventory::Operation::kCountQueued;
   }
   void done(inventory::Operation op, std::int64_t n, bool committed) override {
-    resultado(inventory::queueMessage(op, n, !committed));
+    printResult(inventory::queueMessage(op, n, !committed));
   }
-  void error(const std::exception& e) override { falla(e, e.what()); }
+  void error(const std::exception& e) override { fail(e, e.what()); }
   // The server rolls back what the closing connection leaves open: both
   // errors are said, and the run ends as any failed operation.
   bool rollbackFailed(const std::exception& e, const std::exception& r) override {
-    falla(e, std::string(e.what()) + "\r" + r.what());
+    fail(e, std::string(e.what()) + "\r" + r.what());
     return true;
   }
-  int estado() const { return estado_; }
+  int status() const { return status_; }
 
  private:
-  void falla(const std::exception& e, const std::string& texto) {
-    cli::error(texto);
-    estado_ = dynamic_cast<const inventory::UnknownFilter*>(&e) ? kUso : kOperacion;
+  void fail(const std::exception& e, const std::string& text) {
+    cli::printError(text);
+    status_ = dynamic_cast<const inventory::UnknownFilter*>(&e) ? kUsage : kFailed;
   }
 
-  bool simular_;
-  int estado_ = kHecho;
+  bool simulate_;
+  int status_ = kDone;
 };
 
 // The command, in the one transaction, committed only when it went through
 // (rolled back when simulated) and rolled back whole on any failure.
-int opera(const Opciones& o, db::Transaction& TranUPD, db::Statement& Query) {
-  Lineas lineas(o.simular);
-  if (o.orden == Orden::kEnviar)
-    inventory::queueListedDocuments(TranUPD, Query, lineas, {o.desde, o.hasta, o.concepto, o.almacen});
-  else if (o.orden == Orden::kNoEnviar)
-    inventory::unqueueDocuments(TranUPD, Query, lineas);
+int operate(const Options& o, db::Transaction& TranUPD, db::Statement& Query) {
+  LineReport report(o.simulate);
+  if (o.command == Command::kQueue)
+    inventory::queueListedDocuments(TranUPD, Query, report, {o.from, o.to, o.inventoryConcept, o.warehouse});
+  else if (o.command == Command::kUnqueue)
+    inventory::unqueueDocuments(TranUPD, Query, report);
   else
-    inventory::countQueued(TranUPD, Query, lineas);
-  return lineas.estado();
+    inventory::countQueued(TranUPD, Query, report);
+  return report.status();
 }
 
 // Texts are UTF-8 inside the program; a path made from a narrow string would
 // be read in the ANSI code page on Windows.
-std::filesystem::path ruta(const std::string& utf8) {
+std::filesystem::path utf8Path(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-std::string razonDe(const std::error_code& ec) {
+std::string reasonOf(const std::error_code& ec) {
 #ifdef _WIN32
   return ansiToUtf8(ec.message());  // the system's words, in its code page
 #else
@@ -132,29 +132,29 @@ std::string razonDe(const std::error_code& ec) {
 #endif
 }
 
-int ejecuta(const Opciones& o) {
-  if (o.carpeta) {
+int run(const Options& o) {
+  if (o.folder) {
     std::error_code ec;
-    std::filesystem::current_path(ruta(*o.carpeta), ec);
+    std::filesystem::current_path(utf8Path(*o.folder), ec);
     if (ec) {
-      error("no se puede trabajar en la carpeta " + *o.carpeta + ": " + razonDe(ec));
-      return kConfiguracion;
+      printError("no se puede trabajar en la carpeta " + *o.folder + ": " + reasonOf(ec));
+      return kSettings;
     }
   }
-  std::optional<Conexion> conexion;
+  std::optional<CompanyDatabase> connection;
   try {
-    conexion = buscaEmpresa(*settings::systemPlatform());
+    connection = findCompany(*settings::systemPlatform());
   } catch (const std::exception& e) {
-    error(e.what());
+    printError(e.what());
   }
-  if (!conexion) return kConfiguracion;
+  if (!connection) return kSettings;
 
-  Secret contrasena;
+  Secret password;
   try {
-    contrasena = obtenContrasena(o.contrasenaArchivo, "Contraseña de SYSDBA (" + conexion->empresa + "): ");
-  } catch (const ErrorDeContrasena& e) {
-    error(e.what());
-    return kConexion;
+    password = obtainPassword(o.passwordFile, "Contraseña de SYSDBA (" + connection->company + "): ");
+  } catch (const PasswordError& e) {
+    printError(e.what());
+    return kLogin;
   }
 
   // Until now nothing was open, and a signal ends the run as it ends any
@@ -165,23 +165,23 @@ int ejecuta(const Opciones& o) {
   db::Database LocalDB;
   db::Transaction TranUPD(LocalDB);
   db::Statement Query(LocalDB, TranUPD);
-  LocalDB.DBName = conexion->ruta;
-  const std::optional<std::string> fallo = session::Conecta(LocalDB, TranUPD, "SYSDBA", contrasena.view());
-  contrasena = Secret();  // wiped now, not at the end of the run
-  if (fallo) {
-    error(*fallo);
-    return kConexion;
+  LocalDB.DBName = connection->utf8Path;
+  const std::optional<std::string> failure = session::logIn(LocalDB, TranUPD, "SYSDBA", password.view());
+  password = Secret();  // wiped now, not at the end of the run
+  if (failure) {
+    printError(*failure);
+    return kLogin;
   }
   if (db::ending::requested()) {
-    error(inventory::kEndRequested);
-    return kOperacion;
+    printError(inventory::kEndRequested);
+    return kFailed;
   }
-  return opera(o, TranUPD, Query);
+  return operate(o, TranUPD, Query);
 }
 
 // The arguments in UTF-8: Windows hands `main` the ANSI code page's version,
 // in which a name beyond it has already become "?".
-std::vector<std::string> argumentos(int argc, char** argv) {
+std::vector<std::string> arguments(int argc, char** argv) {
 #ifdef _WIN32
   int n = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
@@ -198,23 +198,23 @@ std::vector<std::string> argumentos(int argc, char** argv) {
 #ifdef _WIN32
 // The program belongs to the window subsystem, so it starts with no console
 // of its own: what is not redirected goes to the console it was started from.
-void usaLaConsolaDelPadre() {
-  const auto valido = [](DWORD std) {
+void useParentConsole() {
+  const auto valid = [](DWORD std) {
     const HANDLE h = GetStdHandle(std);
     return h != nullptr && h != INVALID_HANDLE_VALUE;
   };
-  const bool salida = valido(STD_OUTPUT_HANDLE);
-  const bool errores = valido(STD_ERROR_HANDLE);
-  if ((salida && errores) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  const bool outOk = valid(STD_OUTPUT_HANDLE);
+  const bool errOk = valid(STD_ERROR_HANDLE);
+  if ((outOk && errOk) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
   SetConsoleOutputCP(CP_UTF8);
-  if (!salida) std::freopen("CONOUT$", "w", stdout);
-  if (!errores) std::freopen("CONOUT$", "w", stderr);
+  if (!outOk) std::freopen("CONOUT$", "w", stdout);
+  if (!errOk) std::freopen("CONOUT$", "w", stderr);
 }
 #endif
 
-int runCliEnConsola(int argc, char** argv) {
+int runCliInConsole(int argc, char** argv) {
 #ifdef _WIN32
-  usaLaConsolaDelPadre();
+  useParentConsole();
 #else
   // No toolkit takes the user's locale here, and the Firebird client reads
   // it once, at its first call, for the encoding of file names: without it
@@ -222,41 +222,41 @@ int runCliEnConsola(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
 #endif
   try {
-    Opciones o;
+    Options o;
     try {
-      o = leeOpciones(argumentos(argc, argv));
-    } catch (const ErrorDeUso& e) {
+      o = parseOptions(arguments(argc, argv));
+    } catch (const UsageError& e) {
       // As the system's own tools do: the line that matters, and where the
       // whole usage is.
       std::fprintf(stderr, "tornavel: %s\nPruebe «tornavel --help» para más información.\n", e.what());
-      return kUso;
+      return kUsage;
     }
-    switch (o.orden) {
-      case Orden::kAyuda:
-        std::fputs(textoDeAyuda().c_str(), stdout);
-        return kHecho;
-      case Orden::kVersion:
-        resultado(std::string("tornavel ") + TORNAVEL_FILE_VERSION);
-        return kHecho;
-      case Orden::kEnviar:
-      case Orden::kNoEnviar:
-      case Orden::kPendientes:
-        return ejecuta(o);
+    switch (o.command) {
+      case Command::kHelp:
+        std::fputs(helpText().c_str(), stdout);
+        return kDone;
+      case Command::kVersion:
+        printResult(std::string("tornavel ") + TORNAVEL_FILE_VERSION);
+        return kDone;
+      case Command::kQueue:
+      case Command::kUnqueue:
+      case Command::kCountQueued:
+        return run(o);
     }
   } catch (const std::exception& e) {
-    error(e.what());
+    printError(e.what());
   } catch (...) {
-    error("error inesperado");
+    printError("error inesperado");
   }
-  return kInesperado;
+  return kUnexpected;
 }
 
 }  // namespace
 
 int runCli(int argc, char** argv) {
-  const int estado = runCliEnConsola(argc, argv);
+  const int status = runCliInConsole(argc, argv);
   db::ending::finished();
-  return estado;
+  return status;
 }
 
 }  // namespace tornavel::cli

@@ -9,104 +9,104 @@
 namespace tornavel::cli {
 namespace {
 
-struct Orden_ {
-  const char* nombre;
-  Orden orden;
-  std::set<std::string> opciones;  // beyond the ones every command takes
+struct CommandSpec {
+  const char* name;
+  Command command;
+  std::set<std::string> options;  // beyond the ones every command takes
 };
 
-const std::vector<Orden_>& ordenes() {
-  static const std::vector<Orden_> kOrdenes = {
-      {"enviar", Orden::kEnviar, {"--desde", "--hasta", "--concepto", "--almacen", "--simular"}},
-      {"no-enviar", Orden::kNoEnviar, {"--simular"}},
-      {"pendientes", Orden::kPendientes, {}},
+const std::vector<CommandSpec>& commands() {
+  static const std::vector<CommandSpec> kCommands = {
+      {"enviar", Command::kQueue, {"--desde", "--hasta", "--concepto", "--almacen", "--simular"}},
+      {"no-enviar", Command::kUnqueue, {"--simular"}},
+      {"pendientes", Command::kCountQueued, {}},
   };
-  return kOrdenes;
+  return kCommands;
 }
 
-const std::set<std::string> kComunes = {"--carpeta", "--contrasena-archivo"};
-const std::set<std::string> kConValor = {"--desde",   "--hasta",   "--concepto",
+const std::set<std::string> kCommon = {"--carpeta", "--contrasena-archivo"};
+const std::set<std::string> kWithValue = {"--desde",   "--hasta",   "--concepto",
                                          "--almacen", "--carpeta", "--contrasena-archivo"};
-const std::set<std::string> kSinValor = {"--simular", "--help", "--version"};
+const std::set<std::string> kWithoutValue = {"--simular", "--help", "--version"};
 
 // A filter is an integer id; -1 stands for all, as in the window's combos.
-inventory::Filter leeId(const std::string& opcion, const std::string& valor) {
-  const std::optional<std::int32_t> id = parseInteger(valor);
+inventory::Filter parseId(const std::string& option, const std::string& value) {
+  const std::optional<std::int32_t> id = parseInteger(value);
   if (!id)
-    throw ErrorDeUso("identificador no válido en " + opcion + ": \"" + valor + "\" (se espera un número entero)");
+    throw UsageError("identificador no válido en " + option + ": \"" + value + "\" (se espera un número entero)");
   if (*id == -1) return std::nullopt;
   return *id;
 }
 
 // The arguments as given: the command's name, and each option with its
 // value ("" for one that takes none), each option given once.
-struct Argumentos {
-  std::map<std::string, std::string> valores;
-  std::string nombreOrden;
+struct Arguments {
+  std::map<std::string, std::string> values;
+  std::string commandName;
 };
 
-Argumentos separa(const std::vector<std::string>& args) {
-  Argumentos a;
+Arguments split(const std::vector<std::string>& args) {
+  Arguments a;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.rfind("--", 0) != 0 || arg == "--") {
-      if (!a.nombreOrden.empty()) throw ErrorDeUso("argumento de más: \"" + arg + "\"");
-      a.nombreOrden = arg;
+      if (!a.commandName.empty()) throw UsageError("argumento de más: \"" + arg + "\"");
+      a.commandName = arg;
       continue;
     }
-    const std::size_t igual = arg.find('=');
-    const std::string opcion = arg.substr(0, igual);
-    if (kSinValor.count(opcion)) {
-      if (igual != std::string::npos) throw ErrorDeUso("la opción " + opcion + " no lleva valor");
-    } else if (!kConValor.count(opcion)) {
-      throw ErrorDeUso("opción desconocida: " + opcion);
+    const std::size_t equals = arg.find('=');
+    const std::string option = arg.substr(0, equals);
+    if (kWithoutValue.count(option)) {
+      if (equals != std::string::npos) throw UsageError("la opción " + option + " no lleva valor");
+    } else if (!kWithValue.count(option)) {
+      throw UsageError("opción desconocida: " + option);
     }
-    if (a.valores.count(opcion)) throw ErrorDeUso("la opción " + opcion + " se dio más de una vez");
-    std::string valor;
-    if (kConValor.count(opcion)) {
-      if (igual != std::string::npos)
-        valor = arg.substr(igual + 1);
+    if (a.values.count(option)) throw UsageError("la opción " + option + " se dio más de una vez");
+    std::string value;
+    if (kWithValue.count(option)) {
+      if (equals != std::string::npos)
+        value = arg.substr(equals + 1);
       else if (i + 1 < args.size())
-        valor = args[++i];
+        value = args[++i];
       else
-        throw ErrorDeUso("falta el valor de " + opcion);
+        throw UsageError("falta el valor de " + option);
     }
-    a.valores[opcion] = valor;
+    a.values[option] = value;
   }
   return a;
 }
 
 // The values of the command's options, each checked, into `o`.
-void leeValores(Opciones& o, std::map<std::string, std::string>& valores) {
-  auto fecha = [&](const char* opcion, std::chrono::year_month_day& destino) {
-    const auto it = valores.find(opcion);
-    if (it == valores.end()) throw ErrorDeUso(std::string("falta ") + opcion + " AAAA-MM-DD");
-    const auto dia = leeFecha(it->second);
-    if (!dia)
-      throw ErrorDeUso(std::string("fecha no válida en ") + opcion + ": \"" + it->second +
+void readValues(Options& o, std::map<std::string, std::string>& values) {
+  auto dateOption = [&](const char* option, std::chrono::year_month_day& target) {
+    const auto it = values.find(option);
+    if (it == values.end()) throw UsageError(std::string("falta ") + option + " AAAA-MM-DD");
+    const auto day = parseDate(it->second);
+    if (!day)
+      throw UsageError(std::string("fecha no válida en ") + option + ": \"" + it->second +
                        "\" (se espera AAAA-MM-DD)");
-    destino = *dia;
+    target = *day;
   };
-  if (o.orden == Orden::kEnviar) {
-    fecha("--desde", o.desde);
-    fecha("--hasta", o.hasta);
+  if (o.command == Command::kQueue) {
+    dateOption("--desde", o.from);
+    dateOption("--hasta", o.to);
   }
-  if (valores.count("--concepto")) o.concepto = leeId("--concepto", valores["--concepto"]);
-  if (valores.count("--almacen")) o.almacen = leeId("--almacen", valores["--almacen"]);
-  o.simular = valores.count("--simular") > 0;
-  if (valores.count("--carpeta")) {
-    if (valores["--carpeta"].empty()) throw ErrorDeUso("--carpeta necesita una carpeta");
-    o.carpeta = valores["--carpeta"];
+  if (values.count("--concepto")) o.inventoryConcept = parseId("--concepto", values["--concepto"]);
+  if (values.count("--almacen")) o.warehouse = parseId("--almacen", values["--almacen"]);
+  o.simulate = values.count("--simular") > 0;
+  if (values.count("--carpeta")) {
+    if (values["--carpeta"].empty()) throw UsageError("--carpeta necesita una carpeta");
+    o.folder = values["--carpeta"];
   }
-  if (valores.count("--contrasena-archivo")) {
-    if (valores["--contrasena-archivo"].empty()) throw ErrorDeUso("--contrasena-archivo necesita un archivo");
-    o.contrasenaArchivo = valores["--contrasena-archivo"];
+  if (values.count("--contrasena-archivo")) {
+    if (values["--contrasena-archivo"].empty()) throw UsageError("--contrasena-archivo necesita un archivo");
+    o.passwordFile = values["--contrasena-archivo"];
   }
 }
 
 }  // namespace
 
-std::optional<std::chrono::year_month_day> leeFecha(const std::string& text) {
+std::optional<std::chrono::year_month_day> parseDate(const std::string& text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
   for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
     if (text[i] < '0' || text[i] > '9') return std::nullopt;
@@ -119,30 +119,30 @@ std::optional<std::chrono::year_month_day> leeFecha(const std::string& text) {
   return day;
 }
 
-Opciones leeOpciones(const std::vector<std::string>& args) {
-  Opciones o;
-  auto [valores, nombreOrden] = separa(args);
-  if (valores.count("--help")) {
-    o.orden = Orden::kAyuda;
+Options parseOptions(const std::vector<std::string>& args) {
+  Options o;
+  auto [values, commandName] = split(args);
+  if (values.count("--help")) {
+    o.command = Command::kHelp;
     return o;
   }
-  if (valores.count("--version")) {
-    o.orden = Orden::kVersion;
+  if (values.count("--version")) {
+    o.command = Command::kVersion;
     return o;
   }
-  if (nombreOrden.empty()) throw ErrorDeUso("falta la orden: enviar, no-enviar o pendientes");
-  const auto orden = std::find_if(ordenes().begin(), ordenes().end(),
-                                  [&](const Orden_& x) { return nombreOrden == x.nombre; });
-  if (orden == ordenes().end()) throw ErrorDeUso("orden desconocida: \"" + nombreOrden + "\"");
-  o.orden = orden->orden;
-  for (const auto& [opcion, valor] : valores)
-    if (!kComunes.count(opcion) && !orden->opciones.count(opcion))
-      throw ErrorDeUso("la opción " + opcion + " no vale para la orden " + nombreOrden);
-  leeValores(o, valores);
+  if (commandName.empty()) throw UsageError("falta la orden: enviar, no-enviar o pendientes");
+  const auto command = std::find_if(commands().begin(), commands().end(),
+                                  [&](const CommandSpec& x) { return commandName == x.name; });
+  if (command == commands().end()) throw UsageError("orden desconocida: \"" + commandName + "\"");
+  o.command = command->command;
+  for (const auto& [option, value] : values)
+    if (!kCommon.count(option) && !command->options.count(option))
+      throw UsageError("la opción " + option + " no vale para la orden " + commandName);
+  readValues(o, values);
   return o;
 }
 
-std::string textoDeAyuda() {
+std::string helpText() {
   return R"(Uso: tornavel [ORDEN [OPCIONES]]
 
 Sin argumentos, Tornavel abre su ventana. Con una orden trabaja sin ventana,

@@ -9,8 +9,8 @@
 
 namespace tornavel::cli {
 
-// Shows `pregunta` and reads one line without echo from the terminal the
+// Shows `prompt` and reads one line without echo from the terminal the
 // program runs in. Nothing when there is no such terminal.
-std::optional<Secret> preguntaEnTerminal(const std::string& pregunta);
+std::optional<Secret> askAtTerminal(const std::string& prompt);
 
 }  // namespace tornavel::cli

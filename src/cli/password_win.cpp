@@ -12,15 +12,15 @@
 namespace tornavel::cli {
 namespace {
 
-std::string utf8(const wchar_t* texto, int n) { return wideToUtf8({texto, static_cast<std::size_t>(n)}); }
+std::string utf8(const wchar_t* text, int n) { return wideToUtf8({text, static_cast<std::size_t>(n)}); }
 
 // Straight into the buffer that wipes itself.
-void utf8(const wchar_t* texto, int n, Secret& out) {
-  const int bytes = n > 0 ? WideCharToMultiByte(CP_UTF8, 0, texto, n, nullptr, 0, nullptr, nullptr) : 0;
-  if (static_cast<std::size_t>(bytes) > out.capacity() - out.size()) throw contrasenaDemasiadoLarga();
+void utf8(const wchar_t* text, int n, Secret& out) {
+  const int bytes = n > 0 ? WideCharToMultiByte(CP_UTF8, 0, text, n, nullptr, 0, nullptr, nullptr) : 0;
+  if (static_cast<std::size_t>(bytes) > out.capacity() - out.size()) throw passwordTooLong();
   out.appendWith([&](char* at, std::size_t room) {
     return static_cast<std::size_t>(
-        bytes > 0 ? WideCharToMultiByte(CP_UTF8, 0, texto, n, at, static_cast<int>(room), nullptr, nullptr) : 0);
+        bytes > 0 ? WideCharToMultiByte(CP_UTF8, 0, text, n, at, static_cast<int>(room), nullptr, nullptr) : 0);
   });
 }
 
@@ -35,13 +35,13 @@ struct SidBuffer {
   BYTE bytes[SECURITY_MAX_SID_SIZE];
 };
 
-bool sidBienConocido(WELL_KNOWN_SID_TYPE tipo, SidBuffer& sid) {
+bool wellKnownSid(WELL_KNOWN_SID_TYPE type, SidBuffer& sid) {
   DWORD size = sizeof sid.bytes;
-  return CreateWellKnownSid(tipo, nullptr, sid.bytes, &size) != FALSE;
+  return CreateWellKnownSid(type, nullptr, sid.bytes, &size) != FALSE;
 }
 
 // The user this process runs as.
-bool usuarioActual(SidBuffer& sid) {
+bool currentUser(SidBuffer& sid) {
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
   BYTE buf[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
@@ -52,17 +52,17 @@ bool usuarioActual(SidBuffer& sid) {
   return ok;
 }
 
-std::string nombreDe(PSID sid) {
-  wchar_t nombre[256], dominio[256];
+std::string nameOf(PSID sid) {
+  wchar_t name[256], domain[256];
   DWORD n = 256, d = 256;
-  SID_NAME_USE uso;
-  if (LookupAccountSidW(nullptr, sid, nombre, &n, dominio, &d, &uso))
-    return d > 0 ? utf8(dominio, static_cast<int>(d)) + "\\" + utf8(nombre, static_cast<int>(n))
-                 : utf8(nombre, static_cast<int>(n));
-  LPWSTR texto = nullptr;
-  if (!ConvertSidToStringSidW(sid, &texto)) return "?";
-  std::string out = utf8(texto, static_cast<int>(wcslen(texto)));
-  LocalFree(texto);
+  SID_NAME_USE usage;
+  if (LookupAccountSidW(nullptr, sid, name, &n, domain, &d, &usage))
+    return d > 0 ? utf8(domain, static_cast<int>(d)) + "\\" + utf8(name, static_cast<int>(n))
+                 : utf8(name, static_cast<int>(n));
+  LPWSTR text = nullptr;
+  if (!ConvertSidToStringSidW(sid, &text)) return "?";
+  std::string out = utf8(text, static_cast<int>(wcslen(text)));
+  LocalFree(text);
   return out;
 }
 
@@ -72,102 +72,102 @@ std::string nombreDe(PSID sid) {
 // is read. Only the owner, this user, SYSTEM and the Administrators may read
 // it, change it or change who may: any other principal, not only Everyone or
 // Users, is one more reader of the password.
-std::optional<std::string> loLeenOtros(HANDLE archivo) {
-  PSID dueno = nullptr;
+std::optional<std::string> othersCanRead(HANDLE file) {
+  PSID owner = nullptr;
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR sd = nullptr;
-  if (GetSecurityInfo(archivo, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &dueno,
+  if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
                       nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS)
     return std::string("no se pueden leer sus permisos");
-  struct Libera {
+  struct Freer {
     PSECURITY_DESCRIPTOR sd;
-    ~Libera() { LocalFree(sd); }
-  } libera{sd};
-  SidBuffer yo, sistema, administradores;
-  if (!usuarioActual(yo) || !sidBienConocido(WinLocalSystemSid, sistema) ||
-      !sidBienConocido(WinBuiltinAdministratorsSid, administradores))
+    ~Freer() { LocalFree(sd); }
+  } freer{sd};
+  SidBuffer me, systemSid, administrators;
+  if (!currentUser(me) || !wellKnownSid(WinLocalSystemSid, systemSid) ||
+      !wellKnownSid(WinBuiltinAdministratorsSid, administrators))
     return std::string("no se pueden leer sus permisos");
-  const auto deConfianza = [&](PSID sid) {
-    return EqualSid(sid, yo.bytes) || EqualSid(sid, sistema.bytes) || EqualSid(sid, administradores.bytes);
+  const auto trusted = [&](PSID sid) {
+    return EqualSid(sid, me.bytes) || EqualSid(sid, systemSid.bytes) || EqualSid(sid, administrators.bytes);
   };
-  if (dueno && !deConfianza(dueno))
-    return "es de " + nombreDe(dueno) + ": debe ser suyo o de los administradores";
+  if (owner && !trusted(owner))
+    return "es de " + nameOf(owner) + ": debe ser suyo o de los administradores";
   if (dacl == nullptr) return std::string("no tiene lista de acceso: todos pueden leerlo; déjelo solo para su dueño");
-  constexpr ACCESS_MASK kLeerOCambiar = FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC |
+  constexpr ACCESS_MASK kReadOrChange = FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC |
                                         WRITE_OWNER | GENERIC_READ | GENERIC_WRITE | GENERIC_ALL |
                                         MAXIMUM_ALLOWED;
   for (DWORD i = 0; i < dacl->AceCount; ++i) {
     void* ace = nullptr;
     if (!GetAce(dacl, i, &ace)) return std::string("no se pueden leer sus permisos");
-    const auto* cabecera = static_cast<ACE_HEADER*>(ace);
+    const auto* header = static_cast<ACE_HEADER*>(ace);
     // Entries only for what is created inside do not apply to a file.
-    if (cabecera->AceFlags & INHERIT_ONLY_ACE) continue;
-    if (cabecera->AceType != ACCESS_ALLOWED_ACE_TYPE && cabecera->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE)
+    if (header->AceFlags & INHERIT_ONLY_ACE) continue;
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE)
       continue;
     // The callback entry begins as the plain one does.
-    const auto* permitido = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-    if (!(permitido->Mask & kLeerOCambiar)) continue;
-    PSID sid = const_cast<DWORD*>(&permitido->SidStart);
-    if (deConfianza(sid) || (dueno && EqualSid(sid, dueno))) continue;
-    return "pueden leerlo o cambiarlo otros (" + nombreDe(sid) + "); déjelo solo para su dueño";
+    const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+    if (!(allowed->Mask & kReadOrChange)) continue;
+    PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+    if (trusted(sid) || (owner && EqualSid(sid, owner))) continue;
+    return "pueden leerlo o cambiarlo otros (" + nameOf(sid) + "); déjelo solo para su dueño";
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<Secret> preguntaEnTerminal(const std::string& pregunta) {
+std::optional<Secret> askAtTerminal(const std::string& prompt) {
   Handle in{CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                         OPEN_EXISTING, 0, nullptr)};
   Handle out{CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, 0, nullptr)};
-  DWORD antes = 0;
-  if (in.h == INVALID_HANDLE_VALUE || out.h == INVALID_HANDLE_VALUE || !GetConsoleMode(in.h, &antes))
+  DWORD before = 0;
+  if (in.h == INVALID_HANDLE_VALUE || out.h == INVALID_HANDLE_VALUE || !GetConsoleMode(in.h, &before))
     return std::nullopt;
-  SetConsoleMode(in.h, (antes & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT);
-  const std::wstring q = utf8ToWide(pregunta);
-  DWORD escritos = 0;
-  WriteConsoleW(out.h, q.data(), static_cast<DWORD>(q.size()), &escritos, nullptr);
+  SetConsoleMode(in.h, (before & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT);
+  const std::wstring q = utf8ToWide(prompt);
+  DWORD written = 0;
+  WriteConsoleW(out.h, q.data(), static_cast<DWORD>(q.size()), &written, nullptr);
   wchar_t buf[256] = {};
-  DWORD leidos = 0;
-  const BOOL ok = ReadConsoleW(in.h, buf, 255, &leidos, nullptr);
-  SetConsoleMode(in.h, antes);
-  WriteConsoleW(out.h, L"\r\n", 2, &escritos, nullptr);
-  int n = ok ? static_cast<int>(leidos) : 0;
+  DWORD readCount = 0;
+  const BOOL ok = ReadConsoleW(in.h, buf, 255, &readCount, nullptr);
+  SetConsoleMode(in.h, before);
+  WriteConsoleW(out.h, L"\r\n", 2, &written, nullptr);
+  int n = ok ? static_cast<int>(readCount) : 0;
   while (n > 0 && (buf[n - 1] == L'\n' || buf[n - 1] == L'\r')) --n;
-  Secret linea(kLargoDeContrasena);
+  Secret line(kMaxPasswordBytes);
   try {
-    utf8(buf, n, linea);
+    utf8(buf, n, line);
   } catch (...) {
     SecureZeroMemory(buf, sizeof buf);
     throw;
   }
   SecureZeroMemory(buf, sizeof buf);
-  return linea;
+  return line;
 }
 
-Secret leeArchivoDeContrasena(const std::string& archivo) {
-  const std::wstring nombre = utf8ToWide(archivo);  // the command line comes in UTF-8
-  Handle f{CreateFileW(nombre.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+Secret readPasswordFile(const std::string& file) {
+  const std::wstring name = utf8ToWide(file);  // the command line comes in UTF-8
+  Handle f{CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (f.h == INVALID_HANDLE_VALUE)
-    throw ErrorDeContrasena("no se puede leer el archivo de contraseña " + archivo + ": " +
+    throw PasswordError("no se puede leer el archivo de contraseña " + file + ": " +
                             (GetLastError() == ERROR_FILE_NOT_FOUND ? "no existe" : "no hay permiso para leerlo"));
   if (GetFileType(f.h) != FILE_TYPE_DISK)
-    throw ErrorDeContrasena("el archivo de contraseña " + archivo + " no es un archivo normal");
-  if (const std::optional<std::string> porque = loLeenOtros(f.h))
-    throw ErrorDeContrasena("el archivo de contraseña " + archivo + " " + *porque);
+    throw PasswordError("el archivo de contraseña " + file + " no es un archivo normal");
+  if (const std::optional<std::string> why = othersCanRead(f.h))
+    throw PasswordError("el archivo de contraseña " + file + " " + *why);
   // Straight into the buffer that wipes itself, one byte at a time up to the
   // end of the first line: what follows it is never read.
-  Secret linea(kLargoDeContrasena);
+  Secret line(kMaxPasswordBytes);
   char c;
   DWORD n = 0;
   while (ReadFile(f.h, &c, 1, &n, nullptr) && n == 1 && c != '\n') {
-    if (linea.size() == linea.capacity()) throw contrasenaDemasiadoLarga();
-    linea.push_back(c);
+    if (line.size() == line.capacity()) throw passwordTooLong();
+    line.push_back(c);
   }
-  if (!linea.empty() && linea.view().back() == '\r') linea.truncate(linea.size() - 1);
-  return linea;
+  if (!line.empty() && line.view().back() == '\r') line.truncate(line.size() - 1);
+  return line;
 }
 
 }  // namespace tornavel::cli

@@ -24,15 +24,15 @@ std::string cutText(std::string utf8, std::size_t n) {
   return utf8;
 }
 
-void ConceptosList::Append(std::int32_t id, std::string tipo, std::string nombre) {
-  records_.push_back({id, cutText(std::move(tipo), kTipoSize), cutText(std::move(nombre), kConceptoNombreSize)});
+void ConceptList::Append(std::int32_t id, std::string type, std::string name) {
+  records_.push_back({id, cutText(std::move(type), kTipoSize), cutText(std::move(name), kConceptNombreSize)});
 }
 
-void AlmacenesList::Append(std::int32_t id, std::string nombre) {
-  records_.push_back({id, cutText(std::move(nombre), kAlmacenNombreSize)});
+void WarehouseList::Append(std::int32_t id, std::string name) {
+  records_.push_back({id, cutText(std::move(name), kWarehouseNombreSize)});
 }
 
-std::string NomTipo(const Concepto& c) {
+std::string NomTipo(const Concept& c) {
   std::string_view prefix;
   if (c.Tipo == "E")
     prefix = "Entrada - ";
@@ -60,7 +60,7 @@ std::string lookupValue(const std::string& value, bool listOpen, const std::vect
   return findId(value, ids) ? value : "-1";
 }
 
-void loadWarehouses(db::Statement& query, AlmacenesList& mAlm, std::int32_t& defaultId) {
+void loadWarehouses(db::Statement& query, WarehouseList& mAlm, std::int32_t& defaultId) {
   query.Close();
   query.SQL().Clear();
   query.SQL().Add("select almacen_id,nombre, es_predet");
@@ -73,7 +73,7 @@ void loadWarehouses(db::Statement& query, AlmacenesList& mAlm, std::int32_t& def
   }
 }
 
-void loadConcepts(db::Statement& query, ConceptosList& mConceptos) {
+void loadConcepts(db::Statement& query, ConceptList& mConceptos) {
   query.Close();
   query.SQL().Clear();
   query.SQL().Add("SELECT concepto_in_id, naturaleza, nombre");

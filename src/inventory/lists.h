@@ -16,21 +16,21 @@ namespace tornavel::inventory {
 
 // Text fields hold at most this many characters; longer values are cut.
 inline constexpr std::size_t kTipoSize = 7;
-inline constexpr std::size_t kConceptoNombreSize = 50;
+inline constexpr std::size_t kConceptNombreSize = 50;
 inline constexpr std::size_t kNomTipoSize = 55;
-inline constexpr std::size_t kAlmacenNombreSize = 100;
+inline constexpr std::size_t kWarehouseNombreSize = 100;
 
 // The first `n` characters (not bytes) of a UTF-8 text. Takes the text to
 // cut it where it is: a value read for a record is stored without a copy.
 std::string cutText(std::string utf8, std::size_t n);
 
-struct Concepto {
+struct Concept {
   std::int32_t ID = 0;
   std::string Tipo;
   std::string Nombre;
 };
 
-struct Almacen {
+struct Warehouse {
   std::int32_t id = 0;
   std::string Nombre;
 };
@@ -56,20 +56,20 @@ class MemList {
   bool open_ = false;
 };
 
-class ConceptosList : public MemList<Concepto> {
+class ConceptList : public MemList<Concept> {
  public:
   // Stores a record with its texts cut to the field sizes.
-  void Append(std::int32_t id, std::string tipo, std::string nombre);
+  void Append(std::int32_t id, std::string type, std::string name);
 };
 
-class AlmacenesList : public MemList<Almacen> {
+class WarehouseList : public MemList<Warehouse> {
  public:
-  void Append(std::int32_t id, std::string nombre);
+  void Append(std::int32_t id, std::string name);
 };
 
 // The concept's display name: the nature spelled out in ten characters, then
 // the name; empty for a nature other than "E" or "S".
-std::string NomTipo(const Concepto& c);
+std::string NomTipo(const Concept& c);
 
 // Where among `ids` the record lies whose id text `value` is: plain decimal
 // digits, a leading minus sign for a negative id, nothing else ("07" and
@@ -83,10 +83,10 @@ std::string lookupValue(const std::string& value, bool listOpen, const std::vect
 // Reads every warehouse into `mAlm` (already open); `defaultId` takes the id
 // of each row whose flag is exactly "S", so the last one read wins, and
 // keeps what it had when a later row fails.
-void loadWarehouses(db::Statement& query, AlmacenesList& mAlm, std::int32_t& defaultId);
+void loadWarehouses(db::Statement& query, WarehouseList& mAlm, std::int32_t& defaultId);
 
 // Reads the concepts, entries before exits and each by name, into
 // `mConceptos` (already open). The statement is left open after the last row.
-void loadConcepts(db::Statement& query, ConceptosList& mConceptos);
+void loadConcepts(db::Statement& query, ConceptList& mConceptos);
 
 }  // namespace tornavel::inventory

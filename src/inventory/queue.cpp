@@ -67,17 +67,17 @@ bool listed(const std::vector<Record>& records, Filter id, IdOf idOf) {
 
 // The lists a filter may be picked from, read as "Conectar" reads them.
 void requireListed(db::Transaction& tr, db::Statement& query, const QueueRange& range) {
-  AlmacenesList mAlm;
-  ConceptosList mConceptos;
+  WarehouseList mAlm;
+  ConceptList mConceptos;
   std::int32_t defaultId = 0;
   mAlm.Open();
   mConceptos.Open();
   tr.StartTransaction();
   loadWarehouses(query, mAlm, defaultId);
   loadConcepts(query, mConceptos);
-  if (!listed(mConceptos.records(), range.inventoryConcept, [](const Concepto& c) { return c.ID; }))
+  if (!listed(mConceptos.records(), range.inventoryConcept, [](const Concept& c) { return c.ID; }))
     throw UnknownFilter("no hay ningún concepto de inventarios con el número " + std::to_string(*range.inventoryConcept));
-  if (!listed(mAlm.records(), range.warehouse, [](const Almacen& a) { return a.id; }))
+  if (!listed(mAlm.records(), range.warehouse, [](const Warehouse& a) { return a.id; }))
     throw UnknownFilter("no hay ningún almacén con el número " + std::to_string(*range.warehouse));
 }
 

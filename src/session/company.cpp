@@ -9,17 +9,17 @@ namespace {
 // What the lookup found, in the texts both faces show.
 void describe(Company& c) {
   const settings::CatalogueLookup& r = c.catalogue;
-  c.connectionLabel = c.conexion + (r.connectionNotListed ? " (no es válida)" : "");
+  c.connectionLabel = c.connection + (r.connectionNotListed ? " (no es válida)" : "");
   if (r.xmlError) c.warning = xmlErrorText(*r.xmlError);
   switch (c.outcome) {
     case Company::Outcome::kNoSettingsFile:
-      c.error = kErrCarpeta;
+      c.error = kErrNotBesideSondel;
       break;
     case Company::Outcome::kIncomplete:
-      c.error = kErrConfigurar;
+      c.error = kErrNotConfigured;
       break;
     case Company::Outcome::kLookedUp:
-      if (!r.databasePath) c.error = kErrDefinir;
+      if (!r.databasePath) c.error = kErrNoConnection;
       break;
   }
 }
@@ -31,14 +31,14 @@ Company lookupCompany(const settings::Platform& platform,
   const settings::SondelSettings s = settings::readSondelSettings(platform);
   Company c;
   if (s.found) {
-    c.conexion = s.conexion;
-    c.empresa = s.empresa;
+    c.connection = s.connection;
+    c.company = s.company;
     if (named) named(s);
-    if (s.conexion.empty() || s.empresa.empty()) {
+    if (s.connection.empty() || s.company.empty()) {
       c.outcome = Company::Outcome::kIncomplete;
     } else {
       c.outcome = Company::Outcome::kLookedUp;
-      c.catalogue = settings::lookUpCatalogue(platform, s.conexion, s.empresa);
+      c.catalogue = settings::lookUpCatalogue(platform, s.connection, s.company);
     }
   }
   describe(c);
@@ -47,7 +47,7 @@ Company lookupCompany(const settings::Platform& platform,
 
 std::string Company::errorWithNames() const {
   if (!error || outcome == Outcome::kNoSettingsFile) return error.value_or("");
-  return *error + "\nConexión: " + connectionLabel + "\nEmpresa: " + empresa;
+  return *error + "\nConexión: " + connectionLabel + "\nEmpresa: " + company;
 }
 
 }  // namespace tornavel::session

@@ -22,8 +22,8 @@ struct Company {
     kLookedUp,        // the catalogue was asked: see `catalogue`
   };
   Outcome outcome = Outcome::kNoSettingsFile;
-  std::string conexion;
-  std::string empresa;
+  std::string connection;
+  std::string company;
   // The database path, or why there is none (an XML error, a connection the
   // registry does not list); looked up only when the file names both.
   settings::CatalogueLookup catalogue;

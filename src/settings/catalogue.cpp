@@ -156,7 +156,7 @@ std::unique_ptr<xmlDoc, DocFree> parse(std::string_view bytes) {
   return std::unique_ptr<xmlDoc, DocFree>(doc);
 }
 
-std::optional<std::string> walk(const xmlDoc* doc, const std::string& conexion, const std::string& empresa) {
+std::optional<std::string> walk(const xmlDoc* doc, const std::string& connection, const std::string& company) {
   const xmlNode* node = nullptr;
   for (const xmlNode* c = doc->children; c && !node; c = c->next) {
     if (c->type == XML_ELEMENT_NODE &&
@@ -173,14 +173,14 @@ std::optional<std::string> walk(const xmlDoc* doc, const std::string& conexion, 
   // entries that have none.
   std::string path;
   for (const xmlNode* entry = node->children; entry; entry = entry->next) {
-    if (QuitaGuiones(nodeName(entry)) != conexion) continue;
+    if (QuitaGuiones(nodeName(entry)) != connection) continue;
     if (const xmlNode* server = childElement(entry, "Nombre_del_servidor"))
       path = replaceAll(elementText(server), ":", "/");
     const xmlNode* dir = childElement(entry, "Directorio_de_datos");
     if (!dir) continue;
     const std::string directory = elementText(dir);
     path = path.empty() ? directory : path + ":" + directory;
-    return path + empresa + ".fdb";
+    return path + company + ".fdb";
   }
   return std::nullopt;
 }
@@ -195,8 +195,8 @@ std::string readWholeFile(const std::string& nativePath) {
   return bytes;
 }
 
-std::optional<std::string> lookUpRegistry(const Platform& platform, const std::string& conexion,
-                                          const std::string& empresa, bool& notListed) {
+std::optional<std::string> lookUpRegistry(const Platform& platform, const std::string& connection,
+                                          const std::string& company, bool& notListed) {
   std::vector<std::string> names;
   {
     const auto list = platform.openLocalMachineKey(kRegistryKey);
@@ -204,17 +204,17 @@ std::optional<std::string> lookUpRegistry(const Platform& platform, const std::s
     names = list->subKeyNames();
   }
   const bool listed = std::any_of(names.begin(), names.end(),
-                                  [&](const std::string& n) { return equalsIgnoringCase(n, conexion); });
+                                  [&](const std::string& n) { return equalsIgnoringCase(n, connection); });
   if (!listed) {
     notListed = true;
     return std::nullopt;
   }
-  const auto key = platform.openLocalMachineKey(std::string(kRegistryKey) + "\\" + conexion);
+  const auto key = platform.openLocalMachineKey(std::string(kRegistryKey) + "\\" + connection);
   if (!key) return std::nullopt;
   std::string server = key->readString("Nombre del servidor");
   if (server.empty()) server = "localhost";
   const std::string directory = key->readString("Directorio de datos");
-  return server + ":" + directory + empresa + ".fdb";
+  return server + ":" + directory + company + ".fdb";
 }
 
 }  // namespace
@@ -227,26 +227,26 @@ std::string QuitaGuiones(std::string name) {
 
 std::string CarpetaEspecial(const Platform& platform, int csidl) { return platform.specialFolder(csidl); }
 
-std::optional<std::string> LeeConexionXML(std::string_view xmlBytes, const std::string& conexion,
-                                          const std::string& empresa) {
+std::optional<std::string> LeeConexionXML(std::string_view xmlBytes, const std::string& connection,
+                                          const std::string& company) {
   const auto doc = parse(xmlBytes);
-  return walk(doc.get(), conexion, empresa);
+  return walk(doc.get(), connection, company);
 }
 
-CatalogueLookup lookUpCatalogue(const Platform& platform, const std::string& conexion,
-                                const std::string& empresa) {
+CatalogueLookup lookUpCatalogue(const Platform& platform, const std::string& connection,
+                                const std::string& company) {
   CatalogueLookup result;
   const std::string folder = CarpetaEspecial(platform, kCsidlCommonAppData);
   const std::string file = folder.empty() ? std::string() : folder + kCatalogueFile;
   if (!file.empty() && platform.fileExists(file)) {
     try {
-      result.databasePath = LeeConexionXML(readWholeFile(platform.nativePath(file)), conexion, empresa);
+      result.databasePath = LeeConexionXML(readWholeFile(platform.nativePath(file)), connection, company);
     } catch (const std::exception& e) {
       result.xmlError = e.what();
     }
     return result;
   }
-  result.databasePath = lookUpRegistry(platform, conexion, empresa, result.connectionNotListed);
+  result.databasePath = lookUpRegistry(platform, connection, company, result.connectionNotListed);
   return result;
 }
 

@@ -26,12 +26,12 @@ class XmlCatalogueError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Walks a loaded XML catalogue for `conexion`; returns the database path of
-// `empresa`, or nothing when no complete entry matches. Throws
+// Walks a loaded XML catalogue for `connection`; returns the database path of
+// `company`, or nothing when no complete entry matches. Throws
 // XmlCatalogueError when the text cannot be parsed or an entry's field holds
 // more than one piece of text.
-std::optional<std::string> LeeConexionXML(std::string_view xmlBytes, const std::string& conexion,
-                                           const std::string& empresa);
+std::optional<std::string> LeeConexionXML(std::string_view xmlBytes, const std::string& connection,
+                                           const std::string& company);
 
 struct CatalogueLookup {
   // Set when an entry was found: the database path of the company.
@@ -45,7 +45,7 @@ struct CatalogueLookup {
 // Chooses the catalogue (the XML file when it exists, else the registry) and
 // looks the connection up. Errors of the XML route are returned; errors of
 // the registry route propagate.
-CatalogueLookup lookUpCatalogue(const Platform& platform, const std::string& conexion,
-                                const std::string& empresa);
+CatalogueLookup lookUpCatalogue(const Platform& platform, const std::string& connection,
+                                const std::string& company);
 
 }  // namespace tornavel::settings

@@ -10,12 +10,12 @@ SondelSettings readSondelSettings(const Platform& platform) {
   static constexpr struct {
     const char* file;
     const char* section;
-    // Where the company is read when the file has no key `empresa`; null
-    // when `empresa` is the only key.
+    // Where the company is read when the file has no key `company`; null
+    // when `company` is the only key.
     const char* companyFallback;
   } kFiles[] = {
       // Sondel's own client files name the company `db_empresa`; those that
-      // say `empresa`, as the server's does, are read as they always were.
+      // say `company`, as the server's does, are read as they always were.
       {".\\SondelCliente.ini", "sondel_cliente", "db_empresa"},
       {".\\SondelServidor.ini", "servidor_sondel", nullptr},
   };
@@ -24,15 +24,15 @@ SondelSettings readSondelSettings(const Platform& platform) {
     if (!platform.fileExists(f.file)) continue;
     const IniFile ini(platform.nativePath(f.file));
     result.found = true;
-    result.conexion = ini.readString(f.section, "conexion");
-    // An `empresa` that is there but empty stays empty, and the operator is
+    result.connection = ini.readString(f.section, "conexion");
+    // An `company` that is there but empty stays empty, and the operator is
     // told to configure the connection: a company someone cleared must not
     // be replaced by a stale `db_empresa` beside it, or the documents would
     // go into the queue of a company the file no longer names.
-    if (auto empresa = ini.find(f.section, "empresa"))
-      result.empresa = std::move(*empresa);
+    if (auto company = ini.find(f.section, "empresa"))
+      result.company = std::move(*company);
     else if (f.companyFallback)
-      result.empresa = ini.readString(f.section, f.companyFallback);
+      result.company = ini.readString(f.section, f.companyFallback);
     break;
   }
   return result;

@@ -12,13 +12,13 @@ namespace tornavel::settings {
 struct SondelSettings {
   // False when neither settings file is in the current directory.
   bool found = false;
-  std::string conexion;
-  std::string empresa;
+  std::string connection;
+  std::string company;
 };
 
 // ".\SondelCliente.ini" (section sondel_cliente) if it exists, else
 // ".\SondelServidor.ini" (section servidor_sondel); only the first found is
-// read. The company is the key `empresa`; in the client's file, when that key
+// read. The company is the key `company`; in the client's file, when that key
 // is missing (not when it is empty), the key `db_empresa`.
 SondelSettings readSondelSettings(const Platform& platform);
 

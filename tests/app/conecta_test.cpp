@@ -2,7 +2,7 @@
 // each way it can fail.
 
 #include "app/conectabd.h"
-#include "session/conecta.h"
+#include "session/login.h"
 
 #include <gtest/gtest.h>
 

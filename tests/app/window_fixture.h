@@ -26,13 +26,13 @@ inline const QDate kToday(2026, 12, 14);
 // Members are public: table-driven tests make one harness per case.
 class WindowHarness {
  public:
-  void writeClientIni(const std::string& conexion, const std::string& empresa) {
-    test::writeClientIni(cwd_, conexion, empresa);
+  void writeClientIni(const std::string& connection, const std::string& company) {
+    test::writeClientIni(cwd_, connection, company);
   }
-  // A catalogue entry for `conexion` whose company databases lie in `dir`,
+  // A catalogue entry for `connection` whose company databases lie in `dir`,
   // on `server` (none for a plain local path).
-  void writeCatalogue(const std::string& conexion, const std::string& server, const std::string& dir) {
-    test::writeCatalogue(prefix_, catalogueEntry(conexion, server, dir));
+  void writeCatalogue(const std::string& connection, const std::string& server, const std::string& dir) {
+    test::writeCatalogue(prefix_, catalogueEntry(connection, server, dir));
   }
 
   // Creates the window and runs the start-up events up to the first activation.

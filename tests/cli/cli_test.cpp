@@ -70,11 +70,11 @@ class CliTest : public ::testing::Test {
     writeCatalogue("EMPRESAS", FbServer::host(), db_->directory());
   }
 
-  void writeSettings(const std::string& conexion, const std::string& empresa) {
-    writeClientIni(sondel_, conexion, empresa);
+  void writeSettings(const std::string& connection, const std::string& company) {
+    writeClientIni(sondel_, connection, company);
   }
-  void writeCatalogue(const std::string& conexion, const std::string& server, const std::string& dir) {
-    test::writeCatalogue(prefix_, catalogueEntry("_" + conexion + "_", server, dir));
+  void writeCatalogue(const std::string& connection, const std::string& server, const std::string& dir) {
+    test::writeCatalogue(prefix_, catalogueEntry("_" + connection + "_", server, dir));
   }
 
   // Runs the program in Sondel's folder with the right password in the
@@ -129,7 +129,7 @@ class CliTest : public ::testing::Test {
   TempDir prefix_;
 };
 
-const std::vector<std::string> kDiciembre = {"enviar", "--desde", "2026-12-01", "--hasta", "2026-12-10"};
+const std::vector<std::string> kDecember = {"enviar", "--desde", "2026-12-01", "--hasta", "2026-12-10"};
 
 std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -143,12 +143,12 @@ TEST_F(CliTest, EnviarQueuesTheDocumentsOfTheRangeAndFilters) {
     std::vector<std::string> queued;  // ids of table 1012, in order
   };
   const std::vector<Case> cases = {
-      {kDiciembre, "Se enviarán 4 documentos", {"101", "102", "103", "104"}},
-      {plus(kDiciembre, {"--concepto", "-1", "--almacen", "-1"}), "Se enviarán 4 documentos",
+      {kDecember, "Se enviarán 4 documentos", {"101", "102", "103", "104"}},
+      {plus(kDecember, {"--concepto", "-1", "--almacen", "-1"}), "Se enviarán 4 documentos",
        {"101", "102", "103", "104"}},
-      {plus(kDiciembre, {"--concepto", "10"}), "Se enviarán 3 documentos", {"101", "103", "104"}},
-      {plus(kDiciembre, {"--almacen", "2"}), "Se enviará un documento", {"103"}},
-      {plus(kDiciembre, {"--concepto", "20", "--almacen", "1"}), "Se enviará un documento", {"102"}},
+      {plus(kDecember, {"--concepto", "10"}), "Se enviarán 3 documentos", {"101", "103", "104"}},
+      {plus(kDecember, {"--almacen", "2"}), "Se enviará un documento", {"103"}},
+      {plus(kDecember, {"--concepto", "20", "--almacen", "1"}), "Se enviará un documento", {"102"}},
       // Both ends of the range are included; a reversed range matches nothing.
       {{"enviar", "--desde", "2026-11-30", "--hasta", "2026-12-01"}, "Se enviarán 2 documentos", {"101", "105"}},
       {{"enviar", "--desde", "2026-12-10", "--hasta", "2026-12-01"}, "Se enviarán 0 documentos", {}},
@@ -206,8 +206,8 @@ TEST_F(CliTest, SimularTellsTheCountAndLeavesTheQueueAsItWas) {
   enqueue({101, 102});
   const std::vector<std::string> before = queue();
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {plus(kDiciembre, {"--simular"}), "Se enviarían 4 documentos"},
-      {plus(kDiciembre, {"--almacen", "2", "--simular"}), "Se enviaría un documento"},
+      {plus(kDecember, {"--simular"}), "Se enviarían 4 documentos"},
+      {plus(kDecember, {"--almacen", "2", "--simular"}), "Se enviaría un documento"},
       {{"no-enviar", "--simular"}, "Ya NO se enviarían 2 documentos"},
   };
   for (const auto& [args, printed] : cases) {
@@ -244,7 +244,7 @@ TEST_F(CliTest, AFilterThatNamesNothingIsRefusedAfterLookingAtTheLists) {
        std::vector<std::pair<std::string, std::string>>{
            {"--concepto", "tornavel: no hay ningún concepto de inventarios con el número 30\n"},
            {"--almacen", "tornavel: no hay ningún almacén con el número 30\n"}}) {
-    const Outcome r = tornavel(plus(kDiciembre, {option, "30"}));
+    const Outcome r = tornavel(plus(kDecember, {option, "30"}));
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, line);
     EXPECT_EQ(r.out, "");
@@ -404,7 +404,7 @@ TEST_F(CliTest, AFailedOperationIsRolledBackWhole) {
       // rows fails, and the first must not stay either.
       {"the statement fails half-way",
        [&] { db_->exec({"CREATE UNIQUE INDEX exp_sync_unico ON exp_sync_id (tabla_id, id)"}); },
-       [&] { db_->exec({"DROP INDEX exp_sync_unico"}); }, kDiciembre,
+       [&] { db_->exec({"DROP INDEX exp_sync_unico"}); }, kDecember,
        "tornavel: Invalid insert or update value(s)"},
       // Another connection holds the queue rows: no waiting, and nothing changes.
       {"another connection holds the rows",
@@ -426,7 +426,7 @@ TEST_F(CliTest, AFailedOperationIsRolledBackWhole) {
          db_->run("DROP TRIGGER no_confirmar");
          db_->run("DROP EXCEPTION no_se_confirma");
        },
-       kDiciembre, "No se confirma."},
+       kDecember, "No se confirma."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -744,7 +744,7 @@ TEST_F(CliTest, SigtermInTheMiddleOfALongEnviarRollsBack) {
       signal(SIGTERM);
     });
   };
-  const Outcome out = tornavel(kDiciembre, inv);
+  const Outcome out = tornavel(kDecember, inv);
   watcher.join();
   EXPECT_FALSE(out.timedOut) << out.err;
   EXPECT_EQ(out.signal, 0) << out.err;

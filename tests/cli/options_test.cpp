@@ -15,7 +15,7 @@ using std::chrono::day;
 using std::chrono::month;
 using std::chrono::year;
 
-TEST(LeeFecha, OnlyRealCalendarDaysInIsoForm) {
+TEST(ParseDate, OnlyRealCalendarDaysInIsoForm) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {"2026-12-14", true},  {"2024-02-29", true},  {"0001-01-01", true},  {"9999-12-31", true},
       {"2023-02-29", false}, {"2026-13-01", false}, {"2026-04-31", false}, {"0000-01-01", false},
@@ -24,35 +24,35 @@ TEST(LeeFecha, OnlyRealCalendarDaysInIsoForm) {
       // Wrong only where the second dash goes.
       {"2026-12/01", false}, {"2026-12.01", false}, {"2026-12001", false},
   };
-  for (const auto& [text, ok] : cases) EXPECT_EQ(leeFecha(text).has_value(), ok) << text;
-  EXPECT_EQ(*leeFecha("2024-02-29"), year{2024} / month{2} / day{29});
+  for (const auto& [text, ok] : cases) EXPECT_EQ(parseDate(text).has_value(), ok) << text;
+  EXPECT_EQ(*parseDate("2024-02-29"), year{2024} / month{2} / day{29});
 }
 
-TEST(LeeOpciones, AcceptsEachCommandWithItsOptions) {
-  const Opciones e = leeOpciones({"enviar", "--desde", "2026-12-01", "--hasta=2026-12-31", "--concepto", "07",
+TEST(ParseOptions, AcceptsEachCommandWithItsOptions) {
+  const Options e = parseOptions({"enviar", "--desde", "2026-12-01", "--hasta=2026-12-31", "--concepto", "07",
                                   "--almacen=-1", "--simular", "--carpeta", "/srv/sondel"});
-  EXPECT_EQ(e.orden, Orden::kEnviar);
-  EXPECT_EQ(e.desde, year{2026} / month{12} / day{1});
-  EXPECT_EQ(e.hasta, year{2026} / month{12} / day{31});
-  EXPECT_EQ(e.concepto, 7);
-  EXPECT_EQ(e.almacen, std::nullopt);
-  EXPECT_TRUE(e.simular);
-  EXPECT_EQ(e.carpeta, "/srv/sondel");
-  EXPECT_FALSE(e.contrasenaArchivo);
+  EXPECT_EQ(e.command, Command::kQueue);
+  EXPECT_EQ(e.from, year{2026} / month{12} / day{1});
+  EXPECT_EQ(e.to, year{2026} / month{12} / day{31});
+  EXPECT_EQ(e.inventoryConcept, 7);
+  EXPECT_EQ(e.warehouse, std::nullopt);
+  EXPECT_TRUE(e.simulate);
+  EXPECT_EQ(e.folder, "/srv/sondel");
+  EXPECT_FALSE(e.passwordFile);
 
   // Options may come before the command; unfiltered is "-1", as in the window.
-  const Opciones n = leeOpciones({"--contrasena-archivo", "clave", "no-enviar"});
-  EXPECT_EQ(n.orden, Orden::kNoEnviar);
-  EXPECT_EQ(n.contrasenaArchivo, "clave");
-  EXPECT_EQ(n.concepto, std::nullopt);
-  EXPECT_FALSE(n.simular);
+  const Options n = parseOptions({"--contrasena-archivo", "clave", "no-enviar"});
+  EXPECT_EQ(n.command, Command::kUnqueue);
+  EXPECT_EQ(n.passwordFile, "clave");
+  EXPECT_EQ(n.inventoryConcept, std::nullopt);
+  EXPECT_FALSE(n.simulate);
 
-  EXPECT_EQ(leeOpciones({"pendientes"}).orden, Orden::kPendientes);
-  EXPECT_EQ(leeOpciones({"pendientes", "--help"}).orden, Orden::kAyuda);
-  EXPECT_EQ(leeOpciones({"--version"}).orden, Orden::kVersion);
+  EXPECT_EQ(parseOptions({"pendientes"}).command, Command::kCountQueued);
+  EXPECT_EQ(parseOptions({"pendientes", "--help"}).command, Command::kHelp);
+  EXPECT_EQ(parseOptions({"--version"}).command, Command::kVersion);
 }
 
-TEST(LeeOpciones, RefusesWithOneLineSayingWhat) {
+TEST(ParseOptions, RefusesWithOneLineSayingWhat) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{}, "falta la orden: enviar, no-enviar o pendientes"},
       {{"--simular"}, "falta la orden: enviar, no-enviar o pendientes"},
@@ -79,9 +79,9 @@ TEST(LeeOpciones, RefusesWithOneLineSayingWhat) {
     std::string all;
     for (const std::string& a : args) all += a + " ";
     try {
-      leeOpciones(args);
+      parseOptions(args);
       ADD_FAILURE() << "accepted: " << all;
-    } catch (const ErrorDeUso& e) {
+    } catch (const UsageError& e) {
       EXPECT_EQ(std::string(e.what()), message) << all;
     }
   }

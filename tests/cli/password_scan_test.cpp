@@ -16,7 +16,7 @@
 
 #include "cli/password.h"
 #include "db/database.h"
-#include "session/conecta.h"
+#include "session/login.h"
 #include "support/fbtest.h"
 #include "support/memscan.h"
 #include "support/tempdir.h"
@@ -68,9 +68,9 @@ TEST(PasswordScan, CommandLineLeavesNoCopyOfItsOwn) {
   LocalDB.DBName = company.path();
   scan.mark("the password's reading and the attach");
   {
-    Secret contrasena = cli::obtenContrasena(file, "");
-    const std::optional<std::string> fallo = session::Conecta(LocalDB, TranUPD, user, contrasena.view());
-    ASSERT_FALSE(fallo) << *fallo;
+    Secret password = cli::obtainPassword(file, "");
+    const std::optional<std::string> failure = session::logIn(LocalDB, TranUPD, user, password.view());
+    ASSERT_FALSE(failure) << *failure;
   }
   ASSERT_TRUE(LocalDB.Connected());
   scan.mark("the scan");

@@ -128,7 +128,7 @@ TEST_F(InventoryTest, AccentedNamesReachTheCombosAsTheCompanyStoresThem) {
   // WIN1252 only.
   struct Case {
     const char* charset;
-    std::vector<std::string> almacenes, conceptos;
+    std::vector<std::string> warehouses, concepts;
   };
   const std::vector<Case> cases = {
       {"ISO8859_1", {"Almacén Peñón", "Sucursal Ñuñoa", "Güeros ¿sí?"}, {"Devolución dañada", "Ajuste ÁÉÍÓÚ ü"}},
@@ -144,13 +144,13 @@ TEST_F(InventoryTest, AccentedNamesReachTheCombosAsTheCompanyStoresThem) {
         "CREATE TABLE conceptos_in (concepto_in_id INTEGER, naturaleza CHAR(1)" + text + ", nombre VARCHAR(50)" +
             text + ")"};
     std::vector<std::string> expectedAlm{"< Todos >"}, expectedCon{"< Todos >"};
-    for (std::size_t i = 0; i < c.almacenes.size(); ++i) {
-      ddl.push_back("INSERT INTO almacenes VALUES (" + std::to_string(i + 1) + ", '" + c.almacenes[i] + "', 'S')");
-      expectedAlm.push_back(c.almacenes[i]);
+    for (std::size_t i = 0; i < c.warehouses.size(); ++i) {
+      ddl.push_back("INSERT INTO almacenes VALUES (" + std::to_string(i + 1) + ", '" + c.warehouses[i] + "', 'S')");
+      expectedAlm.push_back(c.warehouses[i]);
     }
-    for (std::size_t i = 0; i < c.conceptos.size(); ++i) {
-      ddl.push_back("INSERT INTO conceptos_in VALUES (" + std::to_string(i + 1) + ", 'E', '" + c.conceptos[i] + "')");
-      expectedCon.push_back("Entrada - " + c.conceptos[i]);
+    for (std::size_t i = 0; i < c.concepts.size(); ++i) {
+      ddl.push_back("INSERT INTO conceptos_in VALUES (" + std::to_string(i + 1) + ", 'E', '" + c.concepts[i] + "')");
+      expectedCon.push_back("Entrada - " + c.concepts[i]);
     }
     db_->exec(ddl);
     // One byte per character, as the company's own programs store them.
@@ -160,7 +160,7 @@ TEST_F(InventoryTest, AccentedNamesReachTheCombosAsTheCompanyStoresThem) {
     app::TfMainInv& w = connected();
     EXPECT_TRUE(box_.shown.empty()) << box_.shown.front();
     EXPECT_EQ(items(w.vAlm), expectedAlm);
-    EXPECT_EQ(w.vAlm->currentText().toStdString(), c.almacenes.back());
+    EXPECT_EQ(w.vAlm->currentText().toStdString(), c.warehouses.back());
     std::sort(expectedCon.begin() + 1, expectedCon.end());
     EXPECT_EQ(items(w.vConInv), expectedCon);
   }

@@ -44,23 +44,23 @@ TEST(Lists, TextsAreCutByCharactersToTheirFields) {
     EXPECT_EQ(cutText(c.name, c.field), c.stored);
   }
 
-  ConceptosList conceptos;
-  conceptos.Open();
-  conceptos.Append(3, "Entrada", many("ñ", 60));
-  conceptos.Append(4, "Entradas", "Compra");
-  ASSERT_EQ(conceptos.records().size(), 2u);
-  EXPECT_EQ(conceptos.records()[0].Nombre, many("ñ", kConceptoNombreSize));
-  EXPECT_EQ(conceptos.records()[1].Tipo, "Entrada");  // cut at 7
-  AlmacenesList almacenes;
-  almacenes.Open();
-  almacenes.Append(9, "Almacén " + many("ó", 100));
-  ASSERT_EQ(almacenes.records().size(), 1u);
-  EXPECT_EQ(almacenes.records()[0].Nombre, "Almacén " + many("ó", kAlmacenNombreSize - 8));
+  ConceptList concepts;
+  concepts.Open();
+  concepts.Append(3, "Entrada", many("ñ", 60));
+  concepts.Append(4, "Entradas", "Compra");
+  ASSERT_EQ(concepts.records().size(), 2u);
+  EXPECT_EQ(concepts.records()[0].Nombre, many("ñ", kConceptNombreSize));
+  EXPECT_EQ(concepts.records()[1].Tipo, "Entrada");  // cut at 7
+  WarehouseList warehouses;
+  warehouses.Open();
+  warehouses.Append(9, "Almacén " + many("ó", 100));
+  ASSERT_EQ(warehouses.records().size(), 1u);
+  EXPECT_EQ(warehouses.records()[0].Nombre, "Almacén " + many("ó", kWarehouseNombreSize - 8));
 }
 
 TEST(Lists, DisplayNameShowsTheFirst45CharactersOfTheName) {
   struct Case {
-    std::string tipo, nombre, shown;
+    std::string type, name, shown;
   };
   const std::vector<Case> cases = {
       {"E", "Compra", "Entrada - Compra"},
@@ -72,8 +72,8 @@ TEST(Lists, DisplayNameShowsTheFirst45CharactersOfTheName) {
       {"E ", "Compra", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.tipo + " " + c.nombre);
-    EXPECT_EQ(NomTipo({1, c.tipo, c.nombre}), c.shown);
+    SCOPED_TRACE(c.type + " " + c.name);
+    EXPECT_EQ(NomTipo({1, c.type, c.name}), c.shown);
   }
 }
 

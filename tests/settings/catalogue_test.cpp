@@ -47,7 +47,7 @@ TEST(LeeConexionXML, FindsTheEntryAndComposesThePath) {
   struct Case {
     const char* what;
     std::string entries;
-    std::string conexion;
+    std::string connection;
     std::optional<std::string> path;
   };
   const std::vector<Case> cases = {
@@ -88,7 +88,7 @@ TEST(LeeConexionXML, FindsTheEntryAndComposesThePath) {
     std::string xml = catalogue(c.entries);
     if (c.entries.find("m:EMPRESAS") != std::string::npos)
       xml.replace(xml.find("<ProgramData>"), 13, "<ProgramData xmlns:m=\"urn:m\">");
-    EXPECT_EQ(LeeConexionXML(xml, c.conexion, "EMPRESA"), c.path);
+    EXPECT_EQ(LeeConexionXML(xml, c.connection, "EMPRESA"), c.path);
   }
 }
 
@@ -203,9 +203,9 @@ class LookUpCatalogueTest : public ::testing::Test {
     prefix_.write("system.reg", "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n" +
                                     keys);
   }
-  CatalogueLookup lookup(const std::string& conexion, const std::string& empresa = "EMPRESA") const {
+  CatalogueLookup lookup(const std::string& connection, const std::string& company = "EMPRESA") const {
     const WinePlatform platform(prefix_.path().string());
-    return lookUpCatalogue(platform, conexion, empresa);
+    return lookUpCatalogue(platform, connection, company);
   }
 
   TempDir prefix_;
@@ -226,7 +226,7 @@ const char* kRegistryKeys =
 TEST_F(LookUpCatalogueTest, RegistryRoute) {
   writeRegistry(kRegistryKeys);
   struct Case {
-    const char* conexion;
+    const char* connection;
     std::optional<std::string> path;
     bool notListed;
   };
@@ -237,8 +237,8 @@ TEST_F(LookUpCatalogueTest, RegistryRoute) {
       {"Otra", std::nullopt, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.conexion);
-    const CatalogueLookup r = lookup(c.conexion);
+    SCOPED_TRACE(c.connection);
+    const CatalogueLookup r = lookup(c.connection);
     EXPECT_EQ(r.databasePath, c.path);
     EXPECT_EQ(r.connectionNotListed, c.notListed);
     EXPECT_FALSE(r.xmlError);

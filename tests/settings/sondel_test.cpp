@@ -27,8 +27,8 @@ struct Case {
   Entry cliente;
   Entry servidor;
   bool found;
-  std::string conexion;
-  std::string empresa;
+  std::string connection;
+  std::string company;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -38,7 +38,7 @@ std::string serverFile(const std::string& keys) { return "[servidor_sondel]\r\nc
 
 std::vector<Case> cases() {
   return {
-      // The client's file: `empresa`, else `db_empresa`.
+      // The client's file: `company`, else `db_empresa`.
       {"ClientEmpresa", file(clientFile("empresa=PRUEBA\r\n")), kNone, true, "EMPRESAS", "PRUEBA"},
       {"ClientDbEmpresa", file(clientFile("db_empresa=PRUEBA\r\n")), kNone, true, "EMPRESAS", "PRUEBA"},
       {"ClientDbEmpresaAnyCase", file(clientFile("DB_Empresa = PRUEBA\r\n")), kNone, true, "EMPRESAS", "PRUEBA"},
@@ -46,7 +46,7 @@ std::vector<Case> cases() {
        "EMPRESAS", "PRUEBA"},
       {"ClientEmpresaAfterDbEmpresa", file(clientFile("db_empresa=OTRA\r\nempresa=PRUEBA\r\n")), kNone, true,
        "EMPRESAS", "PRUEBA"},
-      // A cleared `empresa` is not overruled by what `db_empresa` still says.
+      // A cleared `company` is not overruled by what `db_empresa` still says.
       {"ClientEmptyEmpresaIsNotReplaced", file(clientFile("empresa=\r\ndb_empresa=OTRA\r\n")), kNone, true,
        "EMPRESAS", ""},
       {"ClientCommentedEmpresaIsMissing", file(clientFile(";empresa=OTRA\r\ndb_empresa=PRUEBA\r\n")), kNone, true,
@@ -58,7 +58,7 @@ std::vector<Case> cases() {
        ""},
       {"ClientWithoutSection", file("[otra]\r\nconexion=OTRA\r\nempresa=OTRA\r\n"), kNone, true, "", ""},
 
-      // The server's file: `empresa` alone.
+      // The server's file: `company` alone.
       {"ServerEmpresa", kNone, file(serverFile("empresa=PRUEBA\r\n")), true, "SERVIDOR", "PRUEBA"},
       {"ServerDbEmpresaIsNotRead", kNone, file(serverFile("db_empresa=PRUEBA\r\n")), true, "SERVIDOR", ""},
       {"ServerEmptyEmpresa", kNone, file(serverFile("empresa=\r\ndb_empresa=PRUEBA\r\n")), true, "SERVIDOR", ""},
@@ -88,8 +88,8 @@ TEST_P(SondelSettingsTest, ReadsConnectionAndCompany) {
   const test::ScopedCwd cwd(sondel.path());
   const SondelSettings s = readSondelSettings(*systemPlatform());
   EXPECT_EQ(s.found, c.found);
-  EXPECT_EQ(s.conexion, c.conexion);
-  EXPECT_EQ(s.empresa, c.empresa);
+  EXPECT_EQ(s.connection, c.connection);
+  EXPECT_EQ(s.company, c.company);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFiles, SondelSettingsTest, testing::ValuesIn(cases()),

@@ -26,8 +26,8 @@ inline void writeCatalogue(const TempDir& prefix, const std::string& entries) {
   prefix.write("drive_c/ProgramData/Microsip/ProgramData.xml", xmlCatalogue(entries));
 }
 
-inline void writeClientIni(const TempDir& sondel, const std::string& conexion, const std::string& empresa) {
-  sondel.write("SondelCliente.ini", "[sondel_cliente]\r\nconexion=" + conexion + "\r\nempresa=" + empresa + "\r\n");
+inline void writeClientIni(const TempDir& sondel, const std::string& connection, const std::string& company) {
+  sondel.write("SondelCliente.ini", "[sondel_cliente]\r\nconexion=" + connection + "\r\nempresa=" + company + "\r\n");
 }
 
 }  // namespace tornavel::test

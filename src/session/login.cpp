@@ -1,4 +1,4 @@
-#include "session/conecta.h"
+#include "session/login.h"
 
 #include <exception>
 #include <optional>
@@ -22,7 +22,7 @@ std::string loginFailureText(int ibErrorCode, const std::string& message) {
   }
 }
 
-std::optional<std::string> Conecta(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& usuario,
+std::optional<std::string> logIn(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& usuario,
                                    std::string_view pass, const std::string& libraryName) {
   try {
     LocalDB.Close();

@@ -20,7 +20,7 @@ namespace tornavel::session {
 // connection closed and, for a database error, `TranUPD` rolled back. The
 // password is only looked at: it is the caller's to keep in a Secret, and no
 // copy of it outlives this call.
-std::optional<std::string> Conecta(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& usuario,
+std::optional<std::string> logIn(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& usuario,
                                    std::string_view pass, const std::string& libraryName = "fbclient.dll");
 
 // The words a failed login is reported in.
