@@ -8,9 +8,9 @@
 
 namespace tornavel::app {
 
-bool ConectaBD(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& usuario, std::string_view pass,
+bool ConectaBD(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& user, std::string_view pass,
                MessageBox& box, const std::string& libraryName) {
-  const std::optional<std::string> failure = session::logIn(LocalDB, TranUPD, usuario, pass, libraryName);
+  const std::optional<std::string> failure = session::logIn(LocalDB, TranUPD, user, pass, libraryName);
   if (!failure) return true;
   box.show(*failure, "Error", MB_OK | MB_ICONERROR);
   return false;

@@ -16,12 +16,12 @@ class Transaction;
 
 namespace tornavel::app {
 
-// Opens `LocalDB` anew as `usuario` with `pass`, with the fixed connection
+// Opens `LocalDB` anew as `user` with `pass`, with the fixed connection
 // and transaction parameters. True when the connection is open; false after
 // it has shown why not under "Error", with the connection closed.
 // `libraryName` is the client library as the connection names it; tests
 // name one that is missing.
-bool ConectaBD(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& usuario, std::string_view pass,
+bool ConectaBD(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& user, std::string_view pass,
                MessageBox& box, const std::string& libraryName = "fbclient.dll");
 
 // The password box's text in UTF-8, encoded straight into the buffer that

@@ -22,7 +22,7 @@ std::string loginFailureText(int ibErrorCode, const std::string& message) {
   }
 }
 
-std::optional<std::string> logIn(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& usuario,
+std::optional<std::string> logIn(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& user,
                                    std::string_view pass, const std::string& libraryName) {
   try {
     LocalDB.Close();
@@ -34,7 +34,7 @@ std::optional<std::string> logIn(db::Database& LocalDB, db::Transaction& TranUPD
     Secret passwordLine(kPassword.size() + pass.size());
     passwordLine.append(kPassword);
     passwordLine.append(pass);
-    const std::string userLine = "user_name=" + trimControls(usuario);
+    const std::string userLine = "user_name=" + trimControls(user);
     const std::string_view params[] = {"lc_ctype=None", userLine, passwordLine.view(),
                                        "sql_role_name=USUARIO_MICROSIP"};
     TranUPD.TRParams = {"write", "nowait", "rec_version", "read_committed"};

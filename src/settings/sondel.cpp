@@ -10,12 +10,12 @@ SondelSettings readSondelSettings(const Platform& platform) {
   static constexpr struct {
     const char* file;
     const char* section;
-    // Where the company is read when the file has no key `company`; null
-    // when `company` is the only key.
+    // Where the company is read when the file has no key `empresa`; null
+    // when `empresa` is the only key.
     const char* companyFallback;
   } kFiles[] = {
       // Sondel's own client files name the company `db_empresa`; those that
-      // say `company`, as the server's does, are read as they always were.
+      // say `empresa`, as the server's does, are read as they always were.
       {".\\SondelCliente.ini", "sondel_cliente", "db_empresa"},
       {".\\SondelServidor.ini", "servidor_sondel", nullptr},
   };
@@ -25,7 +25,7 @@ SondelSettings readSondelSettings(const Platform& platform) {
     const IniFile ini(platform.nativePath(f.file));
     result.found = true;
     result.connection = ini.readString(f.section, "conexion");
-    // An `company` that is there but empty stays empty, and the operator is
+    // An `empresa` that is there but empty stays empty, and the operator is
     // told to configure the connection: a company someone cleared must not
     // be replaced by a stale `db_empresa` beside it, or the documents would
     // go into the queue of a company the file no longer names.

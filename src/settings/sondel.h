@@ -18,7 +18,7 @@ struct SondelSettings {
 
 // ".\SondelCliente.ini" (section sondel_cliente) if it exists, else
 // ".\SondelServidor.ini" (section servidor_sondel); only the first found is
-// read. The company is the key `company`; in the client's file, when that key
+// read. The company is the key `empresa`; in the client's file, when that key
 // is missing (not when it is empty), the key `db_empresa`.
 SondelSettings readSondelSettings(const Platform& platform);
 

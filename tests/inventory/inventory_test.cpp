@@ -253,7 +253,7 @@ TEST_F(QueueTest, EnviarQueuesTheDocumentsOfTheRangeAndFilters) {
   struct Case {
     const char* what;
     QDate from, to;
-    std::string concepto, almacen;
+    std::string inventoryConcept, warehouse;
     std::vector<int> ids;
   };
   const QDate march1(2026, 3, 1), march31(2026, 3, 31);
@@ -270,8 +270,8 @@ TEST_F(QueueTest, EnviarQueuesTheDocumentsOfTheRangeAndFilters) {
     SCOPED_TRACE(c.what);
     db_->run("DELETE FROM exp_sync_id WHERE tabla_id = 1012");
     setRange(c.from, c.to);
-    choose(w.vConInv, c.concepto);
-    choose(w.vAlm, c.almacen);
+    choose(w.vConInv, c.inventoryConcept);
+    choose(w.vAlm, c.warehouse);
     const std::string message = c.ids.size() == 1 ? "Se enviará un documento"
                                                   : "Se enviarán " + std::to_string(c.ids.size()) + " documentos";
     EXPECT_EQ(press(w.bEnviar), (std::vector<ShownBox>{{message, "Aviso", kAviso}}));
@@ -286,7 +286,7 @@ TEST_F(QueueTest, ConnectingAgainTakesTheWarehouseBackAndKeepsAListedConcept) {
   struct Case {
     const char* what;
     std::string meanwhile;  // changed on the server before "Conectar" is pressed again
-    std::string almacen, concepto;
+    std::string warehouse, inventoryConcept;
     std::string sent;
   };
   const std::vector<Case> cases = {
@@ -311,9 +311,9 @@ TEST_F(QueueTest, ConnectingAgainTakesTheWarehouseBackAndKeepsAListedConcept) {
     QTest::keyClick(w.vPass, Qt::Key_X);
     QTest::keyClick(w.vPass, Qt::Key_Backspace);
     EXPECT_TRUE(press(w.bConecta).empty());
-    EXPECT_EQ(w.vAlm->value(), c.almacen);
-    EXPECT_EQ(w.vConInv->value(), c.concepto);
-    EXPECT_EQ(w.vAlm->currentText().toStdString(), c.almacen == "-1" ? "< Todos >" : "Centro");
+    EXPECT_EQ(w.vAlm->value(), c.warehouse);
+    EXPECT_EQ(w.vConInv->value(), c.inventoryConcept);
+    EXPECT_EQ(w.vAlm->currentText().toStdString(), c.warehouse == "-1" ? "< Todos >" : "Centro");
     setRange(QDate(2026, 3, 1), QDate(2026, 3, 31));
     EXPECT_EQ(press(w.bEnviar), (std::vector<ShownBox>{{c.sent, "Aviso", kAviso}}));
   }

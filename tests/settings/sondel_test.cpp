@@ -25,7 +25,7 @@ const Entry kFolder{Entry::Folder, {}};
 struct Case {
   const char* name;
   Entry cliente;
-  Entry servidor;
+  Entry server;
   bool found;
   std::string connection;
   std::string company;
@@ -38,7 +38,7 @@ std::string serverFile(const std::string& keys) { return "[servidor_sondel]\r\nc
 
 std::vector<Case> cases() {
   return {
-      // The client's file: `company`, else `db_empresa`.
+      // The client's file: `empresa`, else `db_empresa`.
       {"ClientEmpresa", file(clientFile("empresa=PRUEBA\r\n")), kNone, true, "EMPRESAS", "PRUEBA"},
       {"ClientDbEmpresa", file(clientFile("db_empresa=PRUEBA\r\n")), kNone, true, "EMPRESAS", "PRUEBA"},
       {"ClientDbEmpresaAnyCase", file(clientFile("DB_Empresa = PRUEBA\r\n")), kNone, true, "EMPRESAS", "PRUEBA"},
@@ -46,7 +46,7 @@ std::vector<Case> cases() {
        "EMPRESAS", "PRUEBA"},
       {"ClientEmpresaAfterDbEmpresa", file(clientFile("db_empresa=OTRA\r\nempresa=PRUEBA\r\n")), kNone, true,
        "EMPRESAS", "PRUEBA"},
-      // A cleared `company` is not overruled by what `db_empresa` still says.
+      // A cleared `empresa` is not overruled by what `db_empresa` still says.
       {"ClientEmptyEmpresaIsNotReplaced", file(clientFile("empresa=\r\ndb_empresa=OTRA\r\n")), kNone, true,
        "EMPRESAS", ""},
       {"ClientCommentedEmpresaIsMissing", file(clientFile(";empresa=OTRA\r\ndb_empresa=PRUEBA\r\n")), kNone, true,
@@ -58,7 +58,7 @@ std::vector<Case> cases() {
        ""},
       {"ClientWithoutSection", file("[otra]\r\nconexion=OTRA\r\nempresa=OTRA\r\n"), kNone, true, "", ""},
 
-      // The server's file: `company` alone.
+      // The server's file: `empresa` alone.
       {"ServerEmpresa", kNone, file(serverFile("empresa=PRUEBA\r\n")), true, "SERVIDOR", "PRUEBA"},
       {"ServerDbEmpresaIsNotRead", kNone, file(serverFile("db_empresa=PRUEBA\r\n")), true, "SERVIDOR", ""},
       {"ServerEmptyEmpresa", kNone, file(serverFile("empresa=\r\ndb_empresa=PRUEBA\r\n")), true, "SERVIDOR", ""},
@@ -81,7 +81,7 @@ class SondelSettingsTest : public testing::TestWithParam<Case> {};
 TEST_P(SondelSettingsTest, ReadsConnectionAndCompany) {
   const Case& c = GetParam();
   test::TempDir sondel;
-  for (const auto& [name, entry] : {std::pair{"SondelCliente.ini", c.cliente}, {"SondelServidor.ini", c.servidor}}) {
+  for (const auto& [name, entry] : {std::pair{"SondelCliente.ini", c.cliente}, {"SondelServidor.ini", c.server}}) {
     if (entry.kind == Entry::File) sondel.write(name, entry.contents);
     if (entry.kind == Entry::Folder) sondel.mkdir(name);
   }
