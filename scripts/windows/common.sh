@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by scripts/build-windows and scripts/test-windows; sourced, not run.
 
 # apt-get source needs deb-src entries, which a fresh Debian does not have:
