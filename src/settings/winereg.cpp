@@ -31,11 +31,6 @@ namespace {
 
 using Node = WineRegistry::Node;
 
-constexpr unsigned kRegSz = 1;
-constexpr unsigned kRegExpandSz = 2;
-constexpr unsigned kRegBinary = 3;
-constexpr unsigned kRegDword = 4;
-
 QString qstringFromUtf16(const std::u16string& s) {
   return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
 }
@@ -464,41 +459,6 @@ std::unique_ptr<RegistryKey> WineRegistry::openKey(const std::string& path) cons
     node = it->second;
   }
   return std::make_unique<WineKey>(std::shared_ptr<const Node>(root_, node));
-}
-
-std::string regValueAsText(const RegValue& value) {
-  const std::string& d = value.data;
-  if (d.empty()) return {};
-  auto byteAt = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(d[i])); };
-  switch (value.type) {
-    case kRegSz:
-    case kRegExpandSz: {
-      std::u16string text;
-      for (std::size_t i = 0; i + 1 < d.size(); i += 2) {
-        const auto unit = static_cast<char16_t>(byteAt(i) | (byteAt(i + 1) << 8));
-        if (unit == 0) break;
-        text.push_back(unit);
-      }
-      return toUtf8(qstringFromUtf16(text));
-    }
-    case kRegDword: {
-      // Shorter data reads as if padded with zero high bytes.
-      std::uint32_t v = 0;
-      for (std::size_t i = 0; i < 4 && i < d.size(); ++i) v |= byteAt(i) << (8 * i);
-      return std::to_string(v);
-    }
-    default: {
-      static constexpr char kDigits[] = "0123456789ABCDEF";
-      std::string out;
-      out.reserve(d.size() * 3);
-      for (std::size_t i = 0; i < d.size(); ++i) {
-        if (i) out.push_back(',');
-        out.push_back(kDigits[byteAt(i) >> 4]);
-        out.push_back(kDigits[byteAt(i) & 0xF]);
-      }
-      return out;
-    }
-  }
 }
 
 WinePlatform::WinePlatform(std::string prefixDir) : prefix_(std::move(prefixDir)) {}

@@ -249,6 +249,8 @@ TEST(RegValueAsText, DataAsWindowsMayStoreIt) {
       {4, "", ""},
       {4, std::string("\x01\x02", 2), "513"},
       {3, std::string("\x00\xab", 2), "00,AB"},
+      // unpaired surrogates, which Windows turns into U+FFFD
+      {1, std::string("a\x00\x00\xde" "b\x00\x3d\xd8", 8), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
   };
   for (const Case& c : cases) EXPECT_EQ(regValueAsText(RegValue{c.type, c.data}), c.expected) << c.expected;
 }
