@@ -37,12 +37,16 @@ std::string fromWide(const wchar_t* text, std::size_t length) { return wideToUtf
 static_assert(kRegSz == REG_SZ && kRegExpandSz == REG_EXPAND_SZ && kRegBinary == REG_BINARY &&
               kRegDword == REG_DWORD);
 
+std::unique_ptr<RegistryKey> openKey(HKEY parent, const std::string& path);
+
 class Win32Key final : public RegistryKey {
  public:
   explicit Win32Key(HKEY key) : key_(key) {}
   ~Win32Key() override { RegCloseKey(key_); }
   Win32Key(const Win32Key&) = delete;
   Win32Key& operator=(const Win32Key&) = delete;
+
+  std::unique_ptr<RegistryKey> openSubKey(const std::string& path) const override { return openKey(key_, path); }
 
   std::vector<std::string> subKeyNames() const override {
     // Key names are at most 255 characters; the loop below copes with more anyway.
@@ -89,6 +93,18 @@ class Win32Key final : public RegistryKey {
   HKEY key_;
 };
 
+// Microsip is a 32-bit program: read the view it writes to.
+std::unique_ptr<RegistryKey> openKey(HKEY parent, const std::string& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(parent, toWide(path).c_str(), 0, kReadThe32BitView, &key) != ERROR_SUCCESS) return nullptr;
+  try {
+    return std::make_unique<Win32Key>(key);
+  } catch (...) {
+    RegCloseKey(key);
+    throw;
+  }
+}
+
 class Win32Platform final : public Platform {
  public:
   std::string specialFolder(int csidl) const override {
@@ -105,16 +121,7 @@ class Win32Platform final : public Platform {
   }
 
   std::unique_ptr<RegistryKey> openLocalMachineKey(const std::string& path) const override {
-    // Microsip is a 32-bit program: read the view it writes to.
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, toWide(path).c_str(), 0, kReadThe32BitView, &key) != ERROR_SUCCESS)
-      return nullptr;
-    try {
-      return std::make_unique<Win32Key>(key);
-    } catch (...) {
-      RegCloseKey(key);
-      throw;
-    }
+    return openKey(HKEY_LOCAL_MACHINE, path);
   }
 };
 

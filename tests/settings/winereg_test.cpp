@@ -80,6 +80,24 @@ TEST_F(WinePrefixTest, NamesMatchWithoutRegardToCaseIncludingNonAscii) {
   EXPECT_EQ(platform().openLocalMachineKey("SOFTWARE\\Microsip\\Conexion"), nullptr);
 }
 
+// A lookup opens the list of connections, then one of them: both come from
+// one reading of system.reg, even when Wine replaces the file in between.
+TEST_F(WinePrefixTest, KeysBelowAnOpenKeyComeFromTheSameReading) {
+  writeSystemReg(kHeader64 +
+                 "[Software\\\\Wow6432Node\\\\Microsip\\\\Conexiones\\\\Norte\\\\Respaldo] 1\n"
+                 "\"Directorio de datos\"=\"C:\\\\Norte\"\n"
+                 "\n");
+  const auto list = platform().openLocalMachineKey("Software\\Microsip\\Conexiones");
+  ASSERT_NE(list, nullptr);
+  writeSystemReg(kHeader64 + "[Software\\\\Wow6432Node\\\\Microsip\\\\Conexiones\\\\Sur] 1\n\n");
+
+  const auto norte = list->openSubKey("NORTE\\respaldo");
+  ASSERT_NE(norte, nullptr);
+  EXPECT_EQ(norte->readString("directorio de datos"), "C:\\Norte");
+  EXPECT_EQ(list->openSubKey("Sur"), nullptr);
+  EXPECT_EQ(list->openSubKey("Norte\\Otra"), nullptr);
+}
+
 TEST(WineRegistry, ParentsAreImpliedAndSubkeysSortIgnoringCase) {
   const auto reg = WineRegistry::parse(
       "WINE REGISTRY Version 2\n"
