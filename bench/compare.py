@@ -21,6 +21,8 @@ import time
 HOST = os.environ["TORNAVEL_FB_HOST"]  # 127.0.0.1/PORT
 PASSWORD = os.environ["TORNAVEL_FB_PASSWORD"]
 DATADIR = os.environ["TORNAVEL_FB_DATADIR"]
+# What writes Sondel's folder and Microsip's catalogue for every script.
+SONDEL_SH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "lib", "sondel.sh")
 DISPLAY = os.environ.get("TORNAVEL_BENCH_DISPLAY", "")
 
 SCHEMA = """
@@ -210,20 +212,12 @@ def command_line(documents, pairs, build, cwd, env):
     row(f"`tornavel enviar`, {label(documents)} documents, whole process, vs isql", t, r, "ms")
 
 
-def sondel_folder(root, dsn_company):
-    """A Sondel folder and a Wine prefix whose catalogue points at the company."""
+def sondel_folder(root, company):
+    """A Sondel folder and a Wine prefix whose catalogue points at the company on the server."""
     cwd = os.path.join(root, "sondel")
     prefix = os.path.join(root, "wine")
-    os.makedirs(cwd)
-    os.makedirs(os.path.join(prefix, "drive_c/ProgramData/Microsip"))
-    with open(os.path.join(cwd, "SondelCliente.ini"), "w") as f:
-        f.write(f"[sondel_cliente]\r\nconexion=BENCH\r\nempresa={dsn_company}\r\n")
-    server = HOST.replace("/", ":")
-    with open(os.path.join(prefix, "drive_c/ProgramData/Microsip/ProgramData.xml"), "w") as f:
-        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<ProgramData><LocalMachine><Software><Microsip>'
-                f"<Conexiones><BENCH><Nombre_del_servidor>{server}</Nombre_del_servidor>"
-                f"<Directorio_de_datos>{DATADIR}/</Directorio_de_datos></BENCH></Conexiones>"
-                "</Microsip></Software></LocalMachine></ProgramData>\n")
+    subprocess.run(["bash", "-c", 'source "$0" && sondel_folder "$@"', SONDEL_SH,
+                    cwd, prefix, "BENCH", company, DATADIR, HOST], check=True)
     return cwd, prefix
 
 

@@ -1,32 +1,5 @@
+# shellcheck shell=bash
 # Shared by scripts/build-windows and scripts/test-windows; sourced, not run.
-
-# Installs the Debian packages named (pkg or pkg:arch), quietly when they are
-# all there. An :i386 package first needs the i386 architecture in dpkg.
-windows_packages() {
-    local p arch missing=() need_i386=0
-    for p in "$@"; do
-        # A name without :arch is the package of this machine's architecture
-        # (or of none), even when the other architecture's is installed too.
-        arch=${p#*:}
-        [[ $p == *:* ]] || arch=$(dpkg --print-architecture)
-        dpkg-query -W -f='${Status} ${Architecture}\n' "$p" 2>/dev/null |
-            grep -qE "^install ok installed ($arch|all)\$" && continue
-        missing+=("$p")
-        [[ $p == *:i386 ]] && need_i386=1
-    done
-    ((${#missing[@]})) || return 0
-    if ((EUID != 0)); then
-        echo "${0##*/}: these packages are missing; install them as root: ${missing[*]}" >&2
-        exit 1
-    fi
-    echo "${0##*/}: installing ${missing[*]}"
-    if ((need_i386)) && ! dpkg --print-foreign-architectures | grep -qx i386; then
-        dpkg --add-architecture i386
-    fi
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get -o DPkg::Lock::Timeout=900 update -qq
-    apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-}
 
 # apt-get source needs deb-src entries, which a fresh Debian does not have:
 # the machine's own binary sources, copied for source packages, so that the

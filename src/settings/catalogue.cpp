@@ -197,19 +197,18 @@ std::string readWholeFile(const std::string& nativePath) {
 
 std::optional<std::string> lookUpRegistry(const Platform& platform, const std::string& connection,
                                           const std::string& company, bool& notListed) {
-  std::vector<std::string> names;
-  {
-    const auto list = platform.openLocalMachineKey(kRegistryKey);
-    if (!list) return std::nullopt;
-    names = list->subKeyNames();
-  }
+  // The connection's key is opened below the list's, from the same reading
+  // of the registry.
+  const auto list = platform.openLocalMachineKey(kRegistryKey);
+  if (!list) return std::nullopt;
+  const std::vector<std::string> names = list->subKeyNames();
   const bool listed = std::any_of(names.begin(), names.end(),
                                   [&](const std::string& n) { return equalsIgnoringCase(n, connection); });
   if (!listed) {
     notListed = true;
     return std::nullopt;
   }
-  const auto key = platform.openLocalMachineKey(std::string(kRegistryKey) + "\\" + connection);
+  const auto key = list->openSubKey(connection);
   if (!key) return std::nullopt;
   std::string server = key->readString("Nombre del servidor");
   if (server.empty()) server = "localhost";

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "text/codepage.h"
+#include "text/utf16.h"
 #include "settings/files.h"
 
 // The reader works the way Windows does: the whole file is decoded to UTF-16
@@ -16,113 +17,7 @@
 namespace tornavel::settings {
 namespace {
 
-constexpr char16_t kReplacement = 0xFFFD;
-
-bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-void appendCodePoint(std::u16string& out, char32_t cp) {
-  if (cp < 0x10000) {
-    out.push_back(static_cast<char16_t>(cp));
-  } else {
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-  }
-}
-
-// UTF-8 to UTF-16. Each ill-formed sequence (maximal subpart) becomes U+FFFD,
-// as MultiByteToWideChar does without MB_ERR_INVALID_CHARS.
-std::u16string decodeUtf8(std::string_view in) {
-  std::u16string out;
-  out.reserve(in.size());
-  const std::size_t n = in.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const auto b = static_cast<unsigned char>(in[i]);
-    if (b < 0x80) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    int need = 0;
-    char32_t cp = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      need = 1;
-      cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2;
-      cp = b & 0x0F;
-      if (b == 0xE0) lo = 0xA0;  // no overlongs
-      if (b == 0xED) hi = 0x9F;  // no surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3;
-      cp = b & 0x07;
-      if (b == 0xF0) lo = 0x90;  // no overlongs
-      if (b == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-    } else {
-      out.push_back(kReplacement);
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    bool ok = true;
-    for (int k = 0; k < need; ++k, ++j) {
-      if (j >= n) {
-        ok = false;
-        break;
-      }
-      const auto c = static_cast<unsigned char>(in[j]);
-      if (c < lo || c > hi) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (c & 0x3F);
-      lo = 0x80;
-      hi = 0xBF;
-    }
-    if (ok)
-      appendCodePoint(out, cp);
-    else
-      out.push_back(kReplacement);
-    i = j;
-  }
-  return out;
-}
-
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string encodeUtf8(std::u16string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    char32_t cp = in[i];
-    if (isHighSurrogate(in[i]) && i + 1 < in.size() && isLowSurrogate(in[i + 1])) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
-      ++i;
-    } else if (isHighSurrogate(in[i]) || isLowSurrogate(in[i])) {
-      cp = kReplacement;
-    }
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-  return out;
-}
-
-std::u16string decodeCp1252(std::string_view in) { return decodeUtf8(ansiToUtf8(in)); }
+std::u16string decodeCp1252(std::string_view in) { return utf8ToUtf16(ansiToUtf8(in)); }
 
 std::u16string decodeUtf16le(std::string_view in) {
   std::u16string out;
@@ -138,7 +33,7 @@ std::u16string decodeUtf16le(std::string_view in) {
 std::u16string decodeFile(std::string_view bytes) {
   if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') return decodeUtf16le(bytes.substr(2));
   if (bytes.size() >= 3 && bytes[0] == '\xEF' && bytes[1] == '\xBB' && bytes[2] == '\xBF')
-    return decodeUtf8(bytes.substr(3));
+    return utf8ToUtf16(bytes.substr(3));
   return decodeCp1252(bytes);
 }
 
@@ -163,8 +58,8 @@ bool sameName(std::u16string_view a, std::u16string_view b) {
 // The value as stored, or nothing when the section or the key is missing.
 std::optional<std::string> findValue(std::string_view fileBytes, std::string_view section, std::string_view key) {
   const std::u16string text = decodeFile(fileBytes);
-  const std::u16string sectionName16 = decodeUtf8(section);
-  const std::u16string keyName16 = decodeUtf8(key);
+  const std::u16string sectionName16 = utf8ToUtf16(section);
+  const std::u16string keyName16 = utf8ToUtf16(key);
   const std::u16string_view sectionName = trim(sectionName16);
   const std::u16string_view keyName = trim(keyName16);
 
@@ -202,7 +97,7 @@ std::optional<std::string> findValue(std::string_view fileBytes, std::string_vie
       const bool splitsPair = isHighSurrogate(value[kProfileValueMax - 1]) && isLowSurrogate(value[kProfileValueMax]);
       value = value.substr(0, splitsPair ? kProfileValueMax - 1 : kProfileValueMax);
     }
-    return encodeUtf8(value);
+    return utf16ToUtf8(value);
   }
   return std::nullopt;
 }

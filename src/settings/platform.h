@@ -22,6 +22,11 @@ class RegistryKey {
   // expanded) up to the first NUL, REG_DWORD in decimal, anything else as
   // upper-case hex bytes separated by commas. Never fails.
   virtual std::string readString(const std::string& name) const = 0;
+  // A key below this one by its path relative to it, matched as
+  // Platform::openLocalMachineKey matches; nullptr when absent. It is read
+  // from the same state of the registry as this key, so the keys of one
+  // lookup agree with each other.
+  virtual std::unique_ptr<RegistryKey> openSubKey(const std::string& path) const = 0;
 };
 
 class Platform {

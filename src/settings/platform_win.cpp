@@ -1,6 +1,7 @@
 // The Windows platform: the real shell folders, file system and registry.
-// Only built on Windows. It needs nothing beyond the Windows SDK, so that it
-// can be built and tried on its own with a cross compiler and Wine.
+// Only built on Windows. It needs nothing beyond the Windows SDK and sources
+// of ours that need only the standard library, so that it can be built and
+// tried on its own with a cross compiler and Wine.
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -8,13 +9,13 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include <cstdint>
 #include <cwchar>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "settings/platform.h"
+#include "settings/regvalue.h"
 #include "text/codepage.h"
 
 #ifdef _MSC_VER
@@ -32,40 +33,11 @@ static_assert(kReadThe32BitView == 0x20219);
 std::wstring toWide(const std::string& utf8) { return utf8ToWide(utf8); }
 std::string fromWide(const wchar_t* text, std::size_t length) { return wideToUtf8({text, length}); }
 
-// A value's data as the registry accessor turns it into text.
-std::string valueAsText(DWORD type, const std::vector<BYTE>& data) {
-  if (data.empty()) return {};
-  switch (type) {
-    case REG_SZ:
-    case REG_EXPAND_SZ: {
-      // The data need not end with a NUL, nor hold a whole number of characters.
-      std::wstring text;
-      for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
-        const auto unit = static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
-        if (unit == L'\0') break;
-        text.push_back(unit);
-      }
-      return fromWide(text.data(), text.size());
-    }
-    case REG_DWORD: {
-      // Shorter data reads as if padded with zero high bytes.
-      std::uint32_t v = 0;
-      for (std::size_t i = 0; i < 4 && i < data.size(); ++i) v |= static_cast<std::uint32_t>(data[i]) << (8 * i);
-      return std::to_string(v);
-    }
-    default: {
-      static constexpr char kDigits[] = "0123456789ABCDEF";
-      std::string out;
-      out.reserve(data.size() * 3);
-      for (std::size_t i = 0; i < data.size(); ++i) {
-        if (i) out.push_back(',');
-        out.push_back(kDigits[data[i] >> 4]);
-        out.push_back(kDigits[data[i] & 0xF]);
-      }
-      return out;
-    }
-  }
-}
+// The text of a value depends on these; regvalue.h numbers them without windows.h.
+static_assert(kRegSz == REG_SZ && kRegExpandSz == REG_EXPAND_SZ && kRegBinary == REG_BINARY &&
+              kRegDword == REG_DWORD);
+
+std::unique_ptr<RegistryKey> openKey(HKEY parent, const std::string& path);
 
 class Win32Key final : public RegistryKey {
  public:
@@ -73,6 +45,8 @@ class Win32Key final : public RegistryKey {
   ~Win32Key() override { RegCloseKey(key_); }
   Win32Key(const Win32Key&) = delete;
   Win32Key& operator=(const Win32Key&) = delete;
+
+  std::unique_ptr<RegistryKey> openSubKey(const std::string& path) const override { return openKey(key_, path); }
 
   std::vector<std::string> subKeyNames() const override {
     // Key names are at most 255 characters; the loop below copes with more anyway.
@@ -107,7 +81,7 @@ class Win32Key final : public RegistryKey {
       const LONG rc = RegQueryValueExW(key_, wideName.c_str(), nullptr, &type, data.data(), &got);
       if (rc == ERROR_SUCCESS) {
         data.resize(got);
-        return valueAsText(type, data);
+        return regValueAsText(type, {reinterpret_cast<const char*>(data.data()), data.size()});
       }
       if (rc != ERROR_MORE_DATA) return {};
       size = got;
@@ -118,6 +92,18 @@ class Win32Key final : public RegistryKey {
  private:
   HKEY key_;
 };
+
+// Microsip is a 32-bit program: read the view it writes to.
+std::unique_ptr<RegistryKey> openKey(HKEY parent, const std::string& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(parent, toWide(path).c_str(), 0, kReadThe32BitView, &key) != ERROR_SUCCESS) return nullptr;
+  try {
+    return std::make_unique<Win32Key>(key);
+  } catch (...) {
+    RegCloseKey(key);
+    throw;
+  }
+}
 
 class Win32Platform final : public Platform {
  public:
@@ -135,16 +121,7 @@ class Win32Platform final : public Platform {
   }
 
   std::unique_ptr<RegistryKey> openLocalMachineKey(const std::string& path) const override {
-    // Microsip is a 32-bit program: read the view it writes to.
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, toWide(path).c_str(), 0, kReadThe32BitView, &key) != ERROR_SUCCESS)
-      return nullptr;
-    try {
-      return std::make_unique<Win32Key>(key);
-    } catch (...) {
-      RegCloseKey(key);
-      throw;
-    }
+    return openKey(HKEY_LOCAL_MACHINE, path);
   }
 };
 

@@ -31,11 +31,6 @@ namespace {
 
 using Node = WineRegistry::Node;
 
-constexpr unsigned kRegSz = 1;
-constexpr unsigned kRegExpandSz = 2;
-constexpr unsigned kRegBinary = 3;
-constexpr unsigned kRegDword = 4;
-
 QString qstringFromUtf16(const std::u16string& s) {
   return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
 }
@@ -379,9 +374,39 @@ class Parser {
   bool win64_ = false;
 };
 
+// Components of a path; empty ones (doubled or leading separators) are skipped.
+std::vector<std::string> splitPath(const std::string& path, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != separator) continue;
+    if (i > start) parts.push_back(path.substr(start, i - start));
+    start = i + 1;
+  }
+  return parts;
+}
+
+std::vector<std::string> splitKeyPath(const std::string& path) { return splitPath(path, '\\'); }
+
+// The key at `path` below `from`, or nullptr.
+const Node* descend(const Node* from, const std::string& path) {
+  const Node* node = from;
+  for (const std::string& part : splitKeyPath(path)) {
+    const auto it = node->children.find(foldCase(part));
+    if (it == node->children.end()) return nullptr;
+    node = it->second;
+  }
+  return node;
+}
+
 class WineKey final : public RegistryKey {
  public:
   explicit WineKey(std::shared_ptr<const Node> node) : node_(std::move(node)) {}
+
+  std::unique_ptr<RegistryKey> openSubKey(const std::string& path) const override {
+    const Node* node = descend(node_.get(), path);
+    return node ? std::make_unique<WineKey>(std::shared_ptr<const Node>(node_, node)) : nullptr;
+  }
 
   std::vector<std::string> subKeyNames() const override {
     std::vector<std::string> names;
@@ -399,20 +424,6 @@ class WineKey final : public RegistryKey {
   // Aliases the registry's root, so the tree lives as long as any key opened in it.
   std::shared_ptr<const Node> node_;
 };
-
-// Components of a path; empty ones (doubled or leading separators) are skipped.
-std::vector<std::string> splitPath(const std::string& path, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= path.size(); ++i) {
-    if (i < path.size() && path[i] != separator) continue;
-    if (i > start) parts.push_back(path.substr(start, i - start));
-    start = i + 1;
-  }
-  return parts;
-}
-
-std::vector<std::string> splitKeyPath(const std::string& path) { return splitPath(path, '\\'); }
 
 // A 32-bit program asking for HKLM\Software\X on 64-bit Windows is given
 // HKLM\Software\Wow6432Node\X; Microsip is a 32-bit program.
@@ -457,48 +468,8 @@ bool WineRegistry::is64Bit() const { return win64_; }
 
 std::unique_ptr<RegistryKey> WineRegistry::openKey(const std::string& path) const {
   if (!root_) return nullptr;
-  const Node* node = root_.get();
-  for (const std::string& part : splitKeyPath(path)) {
-    const auto it = node->children.find(foldCase(part));
-    if (it == node->children.end()) return nullptr;
-    node = it->second;
-  }
-  return std::make_unique<WineKey>(std::shared_ptr<const Node>(root_, node));
-}
-
-std::string regValueAsText(const RegValue& value) {
-  const std::string& d = value.data;
-  if (d.empty()) return {};
-  auto byteAt = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(d[i])); };
-  switch (value.type) {
-    case kRegSz:
-    case kRegExpandSz: {
-      std::u16string text;
-      for (std::size_t i = 0; i + 1 < d.size(); i += 2) {
-        const auto unit = static_cast<char16_t>(byteAt(i) | (byteAt(i + 1) << 8));
-        if (unit == 0) break;
-        text.push_back(unit);
-      }
-      return toUtf8(qstringFromUtf16(text));
-    }
-    case kRegDword: {
-      // Shorter data reads as if padded with zero high bytes.
-      std::uint32_t v = 0;
-      for (std::size_t i = 0; i < 4 && i < d.size(); ++i) v |= byteAt(i) << (8 * i);
-      return std::to_string(v);
-    }
-    default: {
-      static constexpr char kDigits[] = "0123456789ABCDEF";
-      std::string out;
-      out.reserve(d.size() * 3);
-      for (std::size_t i = 0; i < d.size(); ++i) {
-        if (i) out.push_back(',');
-        out.push_back(kDigits[byteAt(i) >> 4]);
-        out.push_back(kDigits[byteAt(i) & 0xF]);
-      }
-      return out;
-    }
-  }
+  const Node* node = descend(root_.get(), path);
+  return node ? std::make_unique<WineKey>(std::shared_ptr<const Node>(root_, node)) : nullptr;
 }
 
 WinePlatform::WinePlatform(std::string prefixDir) : prefix_(std::move(prefixDir)) {}
@@ -537,7 +508,8 @@ std::unique_ptr<RegistryKey> WinePlatform::openLocalMachineKey(const std::string
   if (ec || fs::is_directory(st)) throw RegistryFileError(file + ": cannot be read");
 
   // Read whole on every call: Wine replaces the file by renaming a new one
-  // over it, so each read sees one complete version.
+  // over it, so each read sees one complete version. The keys below the one
+  // opened here (openSubKey) come from this same reading.
   std::string bytes;
   switch (readFileBytes(file, bytes)) {
     case FileRead::CannotOpen: throw RegistryFileError(file + ": cannot be opened");

@@ -11,19 +11,13 @@
 #include <vector>
 
 #include "settings/platform.h"
+#include "settings/regvalue.h"
 
 namespace tornavel::settings {
 
 class RegistryFileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-};
-
-// One value as stored: the registry type and its raw bytes (strings as
-// UTF-16LE with their terminating NUL, as Windows stores them).
-struct RegValue {
-  unsigned type = 0;  // REG_SZ = 1, REG_EXPAND_SZ = 2, REG_BINARY = 3, REG_DWORD = 4, REG_MULTI_SZ = 7 ...
-  std::string data;
 };
 
 // The parsed contents of a Wine registry file.
@@ -44,9 +38,6 @@ class WineRegistry {
   std::shared_ptr<Node> root_;
   bool win64_ = false;
 };
-
-// Reads a value as the registry accessor reads it into text (see RegistryKey).
-std::string regValueAsText(const RegValue& value);
 
 // The platform of a Wine prefix: ProgramData and system.reg inside it.
 // An empty or missing prefix has neither folder nor registry.

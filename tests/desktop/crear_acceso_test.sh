@@ -12,6 +12,9 @@
 #   crear_acceso_test.sh SCRIPT TORNAVEL_BINARY
 set -euo pipefail
 
+# shellcheck source=scripts/lib/sondel.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/sondel.sh"
+
 script=$1
 tornavel=$(realpath -e "$2")
 for tool in desktop-file-validate gio; do
@@ -47,10 +50,7 @@ fail() {
     failures=$((failures + 1))
 }
 
-sondel_folder() {
-    mkdir -p "$1"
-    printf '[sondel_cliente]\r\nconexion=DEMO\r\nempresa=DEMO\r\n' >"$1/SondelCliente.ini"
-}
+sondel_folder() { sondel_ini "$1" DEMO DEMO; }
 
 # Waits up to $2 tenths of a second for the file $1.
 wait_for() {

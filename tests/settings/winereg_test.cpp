@@ -80,6 +80,24 @@ TEST_F(WinePrefixTest, NamesMatchWithoutRegardToCaseIncludingNonAscii) {
   EXPECT_EQ(platform().openLocalMachineKey("SOFTWARE\\Microsip\\Conexion"), nullptr);
 }
 
+// A lookup opens the list of connections, then one of them: both come from
+// one reading of system.reg, even when Wine replaces the file in between.
+TEST_F(WinePrefixTest, KeysBelowAnOpenKeyComeFromTheSameReading) {
+  writeSystemReg(kHeader64 +
+                 "[Software\\\\Wow6432Node\\\\Microsip\\\\Conexiones\\\\Norte\\\\Respaldo] 1\n"
+                 "\"Directorio de datos\"=\"C:\\\\Norte\"\n"
+                 "\n");
+  const auto list = platform().openLocalMachineKey("Software\\Microsip\\Conexiones");
+  ASSERT_NE(list, nullptr);
+  writeSystemReg(kHeader64 + "[Software\\\\Wow6432Node\\\\Microsip\\\\Conexiones\\\\Sur] 1\n\n");
+
+  const auto norte = list->openSubKey("NORTE\\respaldo");
+  ASSERT_NE(norte, nullptr);
+  EXPECT_EQ(norte->readString("directorio de datos"), "C:\\Norte");
+  EXPECT_EQ(list->openSubKey("Sur"), nullptr);
+  EXPECT_EQ(list->openSubKey("Norte\\Otra"), nullptr);
+}
+
 TEST(WineRegistry, ParentsAreImpliedAndSubkeysSortIgnoringCase) {
   const auto reg = WineRegistry::parse(
       "WINE REGISTRY Version 2\n"
@@ -249,6 +267,8 @@ TEST(RegValueAsText, DataAsWindowsMayStoreIt) {
       {4, "", ""},
       {4, std::string("\x01\x02", 2), "513"},
       {3, std::string("\x00\xab", 2), "00,AB"},
+      // unpaired surrogates, which Windows turns into U+FFFD
+      {1, std::string("a\x00\x00\xde" "b\x00\x3d\xd8", 8), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
   };
   for (const Case& c : cases) EXPECT_EQ(regValueAsText(RegValue{c.type, c.data}), c.expected) << c.expected;
 }

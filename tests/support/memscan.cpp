@@ -91,6 +91,166 @@ void attributeHeap(std::uintptr_t address, Hit& hit) {
 }
 #endif
 
+// Each pattern, and beside it its tail without the bytes a free overwrites.
+std::vector<Pattern> withFreedTails(const std::vector<Pattern>& patterns) {
+  std::vector<Pattern> all = patterns;
+  for (const Pattern& p : patterns)
+    if (p.bytes.size() >= kHeadTakenByFree + 8)
+      all.push_back({p.encoding + ", all but its first " + std::to_string(kHeadTakenByFree) + " bytes",
+                     p.bytes.substr(kHeadTakenByFree)});
+  return all;
+}
+
+std::size_t longest(const std::vector<Pattern>& patterns) {
+  std::size_t n = 1;
+  for (const Pattern& p : patterns) n = std::max(n, p.bytes.size());
+  return n;
+}
+
+// The process's memory, read through /proc/self/mem a chunk at a time into a
+// buffer that is a mapping of its own, left out of the scan: on the heap it
+// would be found holding what it read. Wiped when the scan is done.
+class OwnMemory {
+ public:
+  static constexpr std::size_t kChunk = 1 << 20;
+
+  OwnMemory()
+      : buf_(static_cast<char*>(
+            ::mmap(nullptr, kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))) {
+    if (ready()) fd_ = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+  }
+  ~OwnMemory() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!ready()) return;
+    std::memset(buf_, 0, kChunk);
+    ::munmap(buf_, kChunk);
+  }
+  OwnMemory(const OwnMemory&) = delete;
+  OwnMemory& operator=(const OwnMemory&) = delete;
+
+  bool ready() const { return buf_ != MAP_FAILED; }
+  bool isBuffer(std::uintptr_t address) const { return address == reinterpret_cast<std::uintptr_t>(buf_); }
+
+  // Up to `size` bytes from `address`; empty when they cannot be read.
+  std::string_view read(std::uintptr_t address, std::size_t size) const {
+    const ssize_t got = ::pread(fd_, buf_, size, static_cast<off_t>(address));
+    return got <= 0 ? std::string_view() : std::string_view(buf_, static_cast<std::size_t>(got));
+  }
+
+ private:
+  char* buf_;
+  int fd_ = -1;
+};
+
+// Writable mappings that can hold the program's data: not the scan's own
+// buffer, not the sanitizer's shadow (terabytes of it, no program data), and
+// none beyond 8 GiB.
+bool mayHoldData(const MapLine& m, const OwnMemory& memory) {
+  if (m.perms.size() < 2 || m.perms[0] != 'r' || m.perms[1] != 'w') return false;
+  if (memory.isBuffer(m.start)) return false;
+  if (m.start >= 0x7fff8000 && m.end <= 0x10007fff8000) return false;
+  return m.end - m.start <= (std::uintptr_t{8} << 30);
+}
+
+struct Match {
+  std::size_t offset;
+  const Pattern* pattern;
+};
+
+// Every occurrence of every pattern in `chunk`, overlapping ones included,
+// pattern by pattern.
+std::vector<Match> matches(std::string_view chunk, const std::vector<Pattern>& patterns) {
+  std::vector<Match> found;
+  for (const Pattern& p : patterns) {
+    if (p.bytes.empty()) continue;
+    const char* from = chunk.data();
+    const char* end = chunk.data() + chunk.size();
+    while (const void* f = ::memmem(from, static_cast<std::size_t>(end - from), p.bytes.data(), p.bytes.size())) {
+      const char* c = static_cast<const char*>(f);
+      from = c + 1;
+      found.push_back({static_cast<std::size_t>(c - chunk.data()), &p});
+    }
+  }
+  return found;
+}
+
+bool ignored(std::uintptr_t address, const std::vector<std::pair<const void*, std::size_t>>& ignore) {
+  return std::any_of(ignore.begin(), ignore.end(), [&](const auto& range) {
+    const auto s = reinterpret_cast<std::uintptr_t>(range.first);
+    return address >= s && address < s + range.second;
+  });
+}
+
+// Chunks overlap by the longest pattern, so a copy there is met twice.
+bool alreadyFound(const std::vector<Hit>& hits, std::uintptr_t address, const std::string& encoding) {
+  return std::any_of(hits.begin(), hits.end(),
+                     [&](const Hit& h) { return h.address == address && h.encoding == encoding; });
+}
+
+#ifdef TORNAVEL_ASAN
+// A copy in the sanitizer's heap: the block, whether it is live, and whose.
+bool locateOnHeap(std::uintptr_t address, Hit& hit) {
+  char name[128] = {};
+  void* regionStart = nullptr;
+  std::size_t regionSize = 0;
+  const char* kind =
+      __asan_locate_address(reinterpret_cast<void*>(address), name, sizeof name, &regionStart, &regionSize);
+  if (!kind || std::strcmp(kind, "heap") != 0) return false;
+  const bool live = !__asan_address_is_poisoned(reinterpret_cast<void*>(address));
+  char block[160];
+  std::snprintf(block, sizeof block, "heap block of %zu bytes, offset %zu, %s", regionSize,
+                static_cast<std::size_t>(address - reinterpret_cast<std::uintptr_t>(regionStart)),
+                live ? "live" : "freed");
+  hit.region = block;
+  attributeHeap(address, hit);
+  return true;
+}
+#endif
+
+// A copy outside the sanitizer's heap, told by its mapping: the main
+// thread's stack, an anonymous mapping (another allocator's), or a
+// library's or the program's data.
+void locateInMapping(std::uintptr_t address, const MapLine& m, std::uintptr_t scanFrame,
+                     const std::string& mappedDuring, Hit& hit) {
+  char range[96];
+  std::snprintf(range, sizeof range, "%zx-%zx", static_cast<std::size_t>(m.start), static_cast<std::size_t>(m.end));
+  if (m.path == "[stack]") {
+    hit.region = "main thread's stack, " +
+                 (address < scanFrame ? std::to_string(scanFrame - address) + " bytes below the scan's frame (stale)"
+                                      : std::string("in a live frame"));
+    hit.owner = "unknown (stack)";
+  } else if (m.path.empty()) {
+    // Anonymous mappings grow and merge: what counts is when the page with
+    // the copy was first seen mapped.
+    hit.region = "anonymous mapping " + std::string(range) + ", this part mapped during " + mappedDuring;
+    hit.owner = "not the sanitizer's heap: a library's own allocator";
+  } else {
+    hit.region = "data of " + m.path + " " + range;
+    hit.owner = baseName(m.path);
+  }
+}
+
+Hit locate(std::uintptr_t address, const std::string& encoding, const MapLine& m, std::uintptr_t scanFrame,
+           const std::string& mappedDuring) {
+  Hit hit;
+  hit.address = address;
+  hit.encoding = encoding;
+#ifdef TORNAVEL_ASAN
+  if (locateOnHeap(address, hit)) return hit;
+#endif
+  locateInMapping(address, m, scanFrame, mappedDuring, hit);
+  return hit;
+}
+
+// A tail inside a whole copy found is that copy.
+void dropTailsOfWholeCopies(std::vector<Hit>& hits) {
+  std::erase_if(hits, [&](const Hit& t) {
+    return t.encoding.find(", all but") != std::string::npos &&
+           std::any_of(hits.begin(), hits.end(),
+                       [&](const Hit& h) { return h.address + kHeadTakenByFree == t.address; });
+  });
+}
+
 }  // namespace
 
 ScanPassword::ScanPassword() {
@@ -153,109 +313,33 @@ void MemoryScan::mark(const std::string& during) {
   during_ = during;
 }
 
+std::string MemoryScan::mappedDuring(std::uintptr_t address) const {
+  for (const Mapping& k : known_)
+    if (address >= k.start && address < k.end) return k.during;
+  return during_;
+}
+
 std::vector<Hit> MemoryScan::find(const std::vector<Pattern>& patterns,
                                   const std::vector<std::pair<const void*, std::size_t>>& ignore) const {
+  const std::vector<Pattern> all = withFreedTails(patterns);
+  const std::size_t overlap = longest(all);
+  OwnMemory memory;
+  if (!memory.ready()) return {};
+  const std::uintptr_t scanFrame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   std::vector<Hit> hits;
-  std::vector<Pattern> all = patterns;
-  for (const Pattern& p : patterns)
-    if (p.bytes.size() >= kHeadTakenByFree + 8)
-      all.push_back({p.encoding + ", all but its first " + std::to_string(kHeadTakenByFree) + " bytes",
-                     p.bytes.substr(kHeadTakenByFree)});
-  std::size_t longest = 1;
-  for (const Pattern& p : all) longest = std::max(longest, p.bytes.size());
-  // The buffer memory is read into is a mapping of its own, left out of the
-  // scan: on the heap it would be found holding what it read.
-  constexpr std::size_t kChunk = 1 << 20;
-  char* buf = static_cast<char*>(::mmap(nullptr, kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-  if (buf == MAP_FAILED) return hits;
-  const int fd = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
-  const std::uintptr_t sp = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   for (const MapLine& m : readMaps()) {
-    if (m.perms.size() < 2 || m.perms[0] != 'r' || m.perms[1] != 'w') continue;
-    if (m.start == reinterpret_cast<std::uintptr_t>(buf)) continue;
-    // The sanitizer's shadow, terabytes of it, holds no program data.
-    if (m.start >= 0x7fff8000 && m.end <= 0x10007fff8000) continue;
-    if (m.end - m.start > (std::uintptr_t{8} << 30)) continue;
-    for (std::uintptr_t at = m.start; at < m.end; at += kChunk - longest) {
-      const std::size_t want = std::min<std::uintptr_t>(kChunk, m.end - at);
-      const ssize_t got = ::pread(fd, buf, want, static_cast<off_t>(at));
-      if (got <= 0) continue;
-      for (const Pattern& p : all) {
-        if (p.bytes.empty()) continue;
-        const char* from = buf;
-        const char* end = buf + got;
-        while (const void* f = ::memmem(from, static_cast<std::size_t>(end - from), p.bytes.data(), p.bytes.size())) {
-          const char* c = static_cast<const char*>(f);
-          from = c + 1;
-          const std::uintptr_t address = at + static_cast<std::uintptr_t>(c - buf);
-          bool skip = false;
-          for (const auto& [start, size] : ignore) {
-            const auto s = reinterpret_cast<std::uintptr_t>(start);
-            skip = skip || (address >= s && address < s + size);
-          }
-          for (const Hit& h : hits) skip = skip || (h.address == address && h.encoding == p.encoding);
-          if (skip) continue;
-          Hit hit;
-          hit.address = address;
-          hit.encoding = p.encoding;
-          char range[96];
-          std::snprintf(range, sizeof range, "%zx-%zx", static_cast<std::size_t>(m.start),
-                        static_cast<std::size_t>(m.end));
-          // Anonymous mappings grow and merge: what counts is when the
-          // page with the copy was first seen mapped.
-          std::string made = during_;
-          for (const Mapping& k : known_)
-            if (address >= k.start && address < k.end) {
-              made = k.during;
-              break;
-            }
-          const std::string mapping = m.path.empty() ? "anonymous mapping " + std::string(range) +
-                                                           ", this part mapped during " + made
-                                                     : m.path + " " + range;
-#ifdef TORNAVEL_ASAN
-          char name[128] = {};
-          void* regionStart = nullptr;
-          std::size_t regionSize = 0;
-          const char* kind = __asan_locate_address(reinterpret_cast<void*>(address), name, sizeof name, &regionStart,
-                                                   &regionSize);
-          if (kind && std::strcmp(kind, "heap") == 0) {
-            const bool live = !__asan_address_is_poisoned(reinterpret_cast<void*>(address));
-            char block[160];
-            std::snprintf(block, sizeof block, "heap block of %zu bytes, offset %zu, %s", regionSize,
-                          static_cast<std::size_t>(address - reinterpret_cast<std::uintptr_t>(regionStart)),
-                          live ? "live" : "freed");
-            hit.region = block;
-            attributeHeap(address, hit);
-            hits.push_back(hit);
-            continue;
-          }
-#endif
-          if (m.path == "[stack]") {
-            hit.region = "main thread's stack, " +
-                         (address < sp ? std::to_string(sp - address) + " bytes below the scan's frame (stale)"
-                                       : std::string("in a live frame"));
-            hit.owner = "unknown (stack)";
-          } else if (m.path.empty()) {
-            hit.region = mapping;
-            hit.owner = "not the sanitizer's heap: a library's own allocator";
-          } else {
-            hit.region = "data of " + mapping;
-            hit.owner = baseName(m.path);
-          }
-          hits.push_back(hit);
-        }
+    if (!mayHoldData(m, memory)) continue;
+    for (std::uintptr_t at = m.start; at < m.end; at += OwnMemory::kChunk - overlap) {
+      const std::string_view chunk = memory.read(at, std::min<std::uintptr_t>(OwnMemory::kChunk, m.end - at));
+      for (const Match& match : matches(chunk, all)) {
+        const std::uintptr_t address = at + match.offset;
+        const std::string& encoding = match.pattern->encoding;
+        if (ignored(address, ignore) || alreadyFound(hits, address, encoding)) continue;
+        hits.push_back(locate(address, encoding, m, scanFrame, mappedDuring(address)));
       }
     }
   }
-  ::close(fd);
-  std::memset(buf, 0, kChunk);
-  ::munmap(buf, kChunk);
-  // A tail inside a whole copy found is that copy.
-  std::erase_if(hits, [&](const Hit& t) {
-    return t.encoding.find(", all but") != std::string::npos &&
-           std::any_of(hits.begin(), hits.end(),
-                       [&](const Hit& h) { return h.address + kHeadTakenByFree == t.address; });
-  });
+  dropTailsOfWholeCopies(hits);
   return hits;
 }
 

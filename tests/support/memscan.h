@@ -70,6 +70,8 @@ class MemoryScan {
     std::uintptr_t start, end;
     std::string during;
   };
+  // When the page at `address` was first seen mapped.
+  std::string mappedDuring(std::uintptr_t address) const;
   std::vector<Mapping> known_;
   std::string during_ = "start-up";
 };

@@ -76,8 +76,11 @@ TEST_F(Win32Registry, SubkeysAreExactlyTheConnectionsOfThe32BitView) {
 TEST_F(Win32Registry, KeyOnlyInThe64BitViewIsNotSeen) {
   const auto only64 = of(Entry::Kind::Write, "64");
   ASSERT_FALSE(only64.empty());
+  const auto list = platform_->openLocalMachineKey(probe::kConexiones);
+  ASSERT_NE(list, nullptr);
   for (const Entry& e : only64) {
     EXPECT_EQ(platform_->openLocalMachineKey(connectionKey(e.subkey)), nullptr) << e.subkey;
+    EXPECT_EQ(list->openSubKey(e.subkey), nullptr) << e.subkey;
     // It is there all the same, for a program that reads the 64-bit view.
     HKEY key = nullptr;
     const std::string path = connectionKey(e.subkey);
@@ -87,10 +90,17 @@ TEST_F(Win32Registry, KeyOnlyInThe64BitViewIsNotSeen) {
 }
 
 TEST_F(Win32Registry, NamesSpelledInAnotherCase) {
+  // A connection's key opened from HKLM, and below the list's key as the
+  // catalogue's lookup opens it.
+  const auto list = platform_->openLocalMachineKey(probe::kConexiones);
+  ASSERT_NE(list, nullptr);
   for (const Entry& e : of(Entry::Kind::Read)) {
     const auto key = platform_->openLocalMachineKey(connectionKey(e.subkey));
+    const auto below = list->openSubKey(e.subkey);
     ASSERT_NE(key, nullptr) << e.subkey;
+    ASSERT_NE(below, nullptr) << e.subkey;
     EXPECT_EQ(key->readString(e.value), e.expected) << e.subkey << " \\ " << e.value;
+    EXPECT_EQ(below->readString(e.value), e.expected) << e.subkey << " \\ " << e.value << ", below the list";
   }
   const std::vector<std::string> names = connections();
   for (const Entry& e : of(Entry::Kind::Find)) {
