@@ -54,6 +54,29 @@ static void utf8_to_acp_in_place(char* text, int size)
     if (n > 0) WideCharToMultiByte(CP_ACP, 0, wide, -1, text, size, NULL, NULL);
 }
 
+/*
+ * With TORNAVEL_BRIDGE_JOURNAL naming a file, each connection and transaction
+ * call is appended to it as one line, its name and whether it failed, in one
+ * write: a test can then tell what the program did before Windows ended it,
+ * which the server alone cannot (it rolls back a vanished client too).
+ */
+static ISC_STATUS journal(const char* call, ISC_STATUS r)
+{
+    char path[1024], line[64];
+    DWORD n = GetEnvironmentVariableA("TORNAVEL_BRIDGE_JOURNAL", path, sizeof path), written;
+    HANDLE f;
+    if (n == 0 || n >= sizeof path) return r;
+    f = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL, NULL);
+    if (f == INVALID_HANDLE_VALUE) return r;
+    strcpy(line, call);
+    strcat(line, r ? " failed\n" : " ok\n");
+    n = (DWORD)strlen(line);
+    WriteFile(f, line, n, &written, NULL);
+    CloseHandle(f);
+    return r;
+}
+
 ISC_STATUS WINAPI bridge_attach_database(ISC_STATUS* st, short len, const ISC_SCHAR* name,
                                          isc_db_handle* db, short dpb_len, const ISC_SCHAR* dpb)
 {
@@ -76,28 +99,28 @@ ISC_STATUS WINAPI bridge_attach_database(ISC_STATUS* st, short len, const ISC_SC
     }
     r = isc_attach_database(st, 0, file, db, (short)at, block);
     SecureZeroMemory(block, sizeof block);
-    return r;
+    return journal("attach", r);
 }
 
 ISC_STATUS WINAPI bridge_detach_database(ISC_STATUS* st, isc_db_handle* db)
 {
-    return isc_detach_database(st, db);
+    return journal("detach", isc_detach_database(st, db));
 }
 
 /* The vector of (database, TPB length, TPB) is the same on both sides. */
 ISC_STATUS WINAPI bridge_start_multiple(ISC_STATUS* st, isc_tr_handle* tr, short count, void* teb)
 {
-    return isc_start_multiple(st, tr, count, teb);
+    return journal("start", isc_start_multiple(st, tr, count, teb));
 }
 
 ISC_STATUS WINAPI bridge_commit_transaction(ISC_STATUS* st, isc_tr_handle* tr)
 {
-    return isc_commit_transaction(st, tr);
+    return journal("commit", isc_commit_transaction(st, tr));
 }
 
 ISC_STATUS WINAPI bridge_rollback_transaction(ISC_STATUS* st, isc_tr_handle* tr)
 {
-    return isc_rollback_transaction(st, tr);
+    return journal("rollback", isc_rollback_transaction(st, tr));
 }
 
 ISC_STATUS WINAPI bridge_dsql_alloc_statement2(ISC_STATUS* st, isc_db_handle* db, isc_stmt_handle* stmt)
