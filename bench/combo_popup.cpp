@@ -31,8 +31,7 @@ class PaintWatch : public QObject {
   explicit PaintWatch(const QWidget* home) : home_(home) {}
   bool painted = false;
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::Paint && o->isWidgetType() && static_cast<QWidget*>(o)->window() != home_)
-      painted = true;
+    if (e->type() == QEvent::Paint && o->isWidgetType() && static_cast<QWidget*>(o)->window() != home_) painted = true;
     return false;
   }
 

@@ -27,15 +27,18 @@ std::string bigRegistry(int keys) {
     reg += "#time=1da0b2c3d4e5f60\n\"Name\"=\"Value " + std::to_string(i) + "\"\n\"Number\"=dword:0000000a\n";
     reg += "\"Bytes\"=hex:01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,16,17,18,\\\n  19,1a\n\n";
   }
-  return reg + "[Software\\\\Wow6432Node\\\\Microsip\\\\Conexiones\\\\EMPRESAS] 1700000000\n"
-               "\"Directorio de datos\"=\"C:\\\\Datos\\\\\"\n\n";
+  return reg +
+         "[Software\\\\Wow6432Node\\\\Microsip\\\\Conexiones\\\\EMPRESAS] 1700000000\n"
+         "\"Directorio de datos\"=\"C:\\\\Datos\\\\\"\n\n";
 }
 
 std::string bigCatalogue(int entries) {
   std::string xml = "<?xml version=\"1.0\"?>\n<ProgramData><LocalMachine><Software><Microsip><Conexiones>\n";
   for (int i = 0; i < entries; ++i)
-    xml += "  <_CONEXION" + std::to_string(i) + "_><Nombre_del_servidor>srv:3050</Nombre_del_servidor>"
-           "<Directorio_de_datos>C:\\Datos\\</Directorio_de_datos></_CONEXION" + std::to_string(i) + "_>\n";
+    xml += "  <_CONEXION" + std::to_string(i) +
+           "_><Nombre_del_servidor>srv:3050</Nombre_del_servidor>"
+           "<Directorio_de_datos>C:\\Datos\\</Directorio_de_datos></_CONEXION" +
+           std::to_string(i) + "_>\n";
   return xml + "</Conexiones></Microsip></Software></LocalMachine></ProgramData>\n";
 }
 

@@ -46,7 +46,8 @@ void BM_EnviarThenNoEnviar(benchmark::State& state) {
   tornavel::test::RecordingBox box;
   tornavel::app::BoxReport report(box);
   for (auto _ : state) {
-    tornavel::inventory::queueDocuments(TranUPD, Query, report, {2026y / 1 / 1, 2026y / 12 / 31, std::nullopt, std::nullopt});
+    tornavel::inventory::queueDocuments(TranUPD, Query, report,
+                                        {2026y / 1 / 1, 2026y / 12 / 31, std::nullopt, std::nullopt});
     tornavel::inventory::unqueueDocuments(TranUPD, Query, report);
   }
   std::printf("last boxes: %s / %s\n", box.shown.at(box.shown.size() - 2).text.c_str(), box.shown.back().text.c_str());

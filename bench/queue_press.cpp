@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
   for (std::string line; std::getline(std::cin, line);) {
     const auto t0 = steady_clock::now();
     if (line == "enviar")
-      tornavel::inventory::queueDocuments(TranUPD, Query, report, {2026y / 1 / 1, 2026y / 12 / 31, std::nullopt, std::nullopt});
+      tornavel::inventory::queueDocuments(TranUPD, Query, report,
+                                          {2026y / 1 / 1, 2026y / 12 / 31, std::nullopt, std::nullopt});
     else if (line == "noenviar")
       tornavel::inventory::unqueueDocuments(TranUPD, Query, report);
     else

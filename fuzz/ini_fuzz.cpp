@@ -22,8 +22,8 @@ std::string checkedValue(std::string_view file, std::string_view section, std::s
   require(units >= 0, "value is not well-formed UTF-8", value);
   require(static_cast<std::size_t>(units) <= kProfileValueMax, "value longer than 2047 UTF-16 units");
   // A value is one line of a C string.
-  require(value.find_first_of(std::string_view("\0\r\n", 3)) == std::string::npos,
-          "value holds a NUL or a line break", value);
+  require(value.find_first_of(std::string_view("\0\r\n", 3)) == std::string::npos, "value holds a NUL or a line break",
+          value);
   return value;
 }
 

@@ -105,8 +105,8 @@ void checkCatalogue(const WineRegistry& reg) {
     const CatalogueLookup found = lookUpCatalogue(platform, name, "EMPRESA");
     require(!found.connectionNotListed && found.databasePath, "a listed connection gives no path", name);
     requireUtf8(*found.databasePath, "the path is not well-formed UTF-8");
-    require(found.databasePath->ends_with("EMPRESA.fdb"),
-            "the path does not end with the company's file", *found.databasePath);
+    require(found.databasePath->ends_with("EMPRESA.fdb"), "the path does not end with the company's file",
+            *found.databasePath);
     // Whatever the locale's comparison takes for the same name must open too.
     const QString upper = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toUpper();
     const CatalogueLookup other = lookUpCatalogue(platform, upper.toStdString(), "EMPRESA");

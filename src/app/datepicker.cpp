@@ -8,9 +8,7 @@
 
 namespace tornavel::app {
 
-DatePicker::DatePicker(QWidget* parent) : QDateEdit(parent) {
-  setCalendarPopup(true);
-}
+DatePicker::DatePicker(QWidget* parent) : QDateEdit(parent) { setCalendarPopup(true); }
 
 // The calendar is made when it first drops down, not with the window: making
 // the two calendars took longer than the rest of the window together. It

@@ -35,8 +35,8 @@ class TfMainInv : public QWidget {
 
  public:
   struct Seams {
-    std::function<QDate()> today;      // the clock; the system date when empty
-    std::function<void()> terminate;   // ends the program; posts a quit when empty
+    std::function<QDate()> today;     // the clock; the system date when empty
+    std::function<void()> terminate;  // ends the program; posts a quit when empty
   };
 
   TfMainInv(MessageBox& box, const settings::Platform& platform, Seams seams = {}, QWidget* parent = nullptr);

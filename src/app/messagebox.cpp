@@ -34,8 +34,8 @@ bool BoxReport::count(inventory::Operation op, std::int64_t count) {
 void BoxReport::error(const std::exception& e) { box_.show(e.what(), "Error", MB_OK | MB_ICONERROR); }
 
 void installWaitCursor() {
-  db::setBusyHooks({[] { QApplication::setOverrideCursor(Qt::WaitCursor); },
-                    [] { QApplication::restoreOverrideCursor(); }});
+  db::setBusyHooks(
+      {[] { QApplication::setOverrideCursor(Qt::WaitCursor); }, [] { QApplication::restoreOverrideCursor(); }});
 }
 
 void removeWaitCursor() { db::setBusyHooks({}); }
@@ -43,8 +43,7 @@ void removeWaitCursor() { db::setBusyHooks({}); }
 std::string uncaughtErrorText(std::string message) {
   // Bytes compare like characters here: every byte of a multi-byte UTF-8
   // character is above ".".
-  if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))
-    message += '.';
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.')) message += '.';
   return message;
 }
 

@@ -26,7 +26,7 @@ const std::vector<CommandSpec>& commands() {
 
 const std::set<std::string> kCommon = {"--carpeta", "--contrasena-archivo"};
 const std::set<std::string> kWithValue = {"--desde",   "--hasta",   "--concepto",
-                                         "--almacen", "--carpeta", "--contrasena-archivo"};
+                                          "--almacen", "--carpeta", "--contrasena-archivo"};
 const std::set<std::string> kWithoutValue = {"--simular", "--help", "--version"};
 
 // A filter is an integer id; -1 stands for all, as in the window's combos.
@@ -83,8 +83,7 @@ void readValues(Options& o, std::map<std::string, std::string>& values) {
     if (it == values.end()) throw UsageError(std::string("falta ") + option + " AAAA-MM-DD");
     const auto day = parseDate(it->second);
     if (!day)
-      throw UsageError(std::string("fecha no válida en ") + option + ": \"" + it->second +
-                       "\" (se espera AAAA-MM-DD)");
+      throw UsageError(std::string("fecha no válida en ") + option + ": \"" + it->second + "\" (se espera AAAA-MM-DD)");
     target = *day;
   };
   if (o.command == Command::kQueue) {
@@ -131,8 +130,8 @@ Options parseOptions(const std::vector<std::string>& args) {
     return o;
   }
   if (commandName.empty()) throw UsageError("falta la orden: enviar, no-enviar o pendientes");
-  const auto command = std::find_if(commands().begin(), commands().end(),
-                                  [&](const CommandSpec& x) { return commandName == x.name; });
+  const auto command =
+      std::find_if(commands().begin(), commands().end(), [&](const CommandSpec& x) { return commandName == x.name; });
   if (command == commands().end()) throw UsageError("orden desconocida: \"" + commandName + "\"");
   o.command = command->command;
   for (const auto& [option, value] : values)

@@ -14,10 +14,10 @@ namespace tornavel::cli {
 // Exit statuses, one per class of failure, so that a script can tell what
 // went wrong without reading the text.
 enum ExitStatus : int {
-  kDone = 0,          // committed, simulated or counted
-  kUnexpected = 1,     // anything the other classes do not name
-  kUsage = 2,            // the command line itself is wrong
-  kSettings = 3,  // Sondel's settings or Microsip's catalogue
+  kDone = 0,        // committed, simulated or counted
+  kUnexpected = 1,  // anything the other classes do not name
+  kUsage = 2,       // the command line itself is wrong
+  kSettings = 3,    // Sondel's settings or Microsip's catalogue
   kLogin = 4,       // no password, or the login failed
   kFailed = 5,      // the statement failed and was rolled back
 };

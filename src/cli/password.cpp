@@ -9,8 +9,7 @@
 namespace tornavel::cli {
 
 PasswordError passwordTooLong() {
-  return PasswordError("la contraseña es demasiado larga: más de " + std::to_string(kMaxPasswordBytes) +
-                           " bytes");
+  return PasswordError("la contraseña es demasiado larga: más de " + std::to_string(kMaxPasswordBytes) + " bytes");
 }
 
 Secret obtainPassword(const std::optional<std::string>& file, const std::string& prompt) {

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 
-
 namespace tornavel::cli {
 namespace {
 
@@ -25,10 +24,14 @@ std::string octal(mode_t mode) {
 
 std::string reason(int error) {
   switch (error) {
-    case ENOENT: return "no existe";
-    case EACCES: return "no hay permiso para leerlo";
-    case EISDIR: return "es una carpeta";
-    default: return std::strerror(error);
+    case ENOENT:
+      return "no existe";
+    case EACCES:
+      return "no hay permiso para leerlo";
+    case EISDIR:
+      return "es una carpeta";
+    default:
+      return std::strerror(error);
   }
 }
 
@@ -52,12 +55,12 @@ struct Prompt {
   termios noEcho{};
   const char* text = nullptr;
   std::size_t length = 0;
-  struct sigaction previous[kSignalCount]{};
+  struct sigaction previous[kSignalCount] {};
   bool ourActions[kSignalCount]{};  // the handler is ours: the signal was not ignored
 };
 Prompt current;
 volatile sig_atomic_t interrupted = 0;  // a signal that should have ended the program came back
-volatile sig_atomic_t resumed = 0;     // stopped and continued: the line typed so far is gone
+volatile sig_atomic_t resumed = 0;      // stopped and continued: the line typed so far is gone
 
 int signalIndex(int sig) {
   for (int i = 0; i < kSignalCount; ++i)
@@ -143,8 +146,7 @@ class EchoOff {
     // Echo goes off before the question appears: whatever is typed once it
     // is on screen is neither shown nor flushed away.
     termios now{};
-    off_ = tcsetattr(fd, TCSAFLUSH, &current.noEcho) == 0 && tcgetattr(fd, &now) == 0 &&
-               (now.c_lflag & ECHO) == 0;
+    off_ = tcsetattr(fd, TCSAFLUSH, &current.noEcho) == 0 && tcgetattr(fd, &now) == 0 && (now.c_lflag & ECHO) == 0;
     pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   }
 
@@ -246,11 +248,11 @@ Secret readPasswordFile(const std::string& file) {
   // there, or may read it back whenever the mode lets them.
   if (st.st_uid != ::geteuid() && st.st_uid != 0)
     throw PasswordError("el archivo de contraseña " + file + " es del usuario " + userName(st.st_uid) +
-                            ": debe ser suyo o de root");
+                        ": debe ser suyo o de root");
   if (st.st_mode & 077)
     throw PasswordError("el archivo de contraseña " + file + " tiene permisos " + octal(st.st_mode) +
-                            ": otros usuarios pueden leerlo o cambiarlo; déjelo solo para su dueño (chmod 600 " +
-                            file + ")");
+                        ": otros usuarios pueden leerlo o cambiarlo; déjelo solo para su dueño (chmod 600 " + file +
+                        ")");
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     const int e = errno;

@@ -76,8 +76,8 @@ std::optional<std::string> othersCanRead(HANDLE file) {
   PSID owner = nullptr;
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR sd = nullptr;
-  if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
-                      nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS)
+  if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                      &dacl, nullptr, &sd) != ERROR_SUCCESS)
     return std::string("no se pueden leer sus permisos");
   struct Freer {
     PSECURITY_DESCRIPTOR sd;
@@ -90,20 +90,17 @@ std::optional<std::string> othersCanRead(HANDLE file) {
   const auto trusted = [&](PSID sid) {
     return EqualSid(sid, me.bytes) || EqualSid(sid, systemSid.bytes) || EqualSid(sid, administrators.bytes);
   };
-  if (owner && !trusted(owner))
-    return "es de " + nameOf(owner) + ": debe ser suyo o de los administradores";
+  if (owner && !trusted(owner)) return "es de " + nameOf(owner) + ": debe ser suyo o de los administradores";
   if (dacl == nullptr) return std::string("no tiene lista de acceso: todos pueden leerlo; déjelo solo para su dueño");
-  constexpr ACCESS_MASK kReadOrChange = FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC |
-                                        WRITE_OWNER | GENERIC_READ | GENERIC_WRITE | GENERIC_ALL |
-                                        MAXIMUM_ALLOWED;
+  constexpr ACCESS_MASK kReadOrChange = FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER |
+                                        GENERIC_READ | GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED;
   for (DWORD i = 0; i < dacl->AceCount; ++i) {
     void* ace = nullptr;
     if (!GetAce(dacl, i, &ace)) return std::string("no se pueden leer sus permisos");
     const auto* header = static_cast<ACE_HEADER*>(ace);
     // Entries only for what is created inside do not apply to a file.
     if (header->AceFlags & INHERIT_ONLY_ACE) continue;
-    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE)
-      continue;
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE) continue;
     // The callback entry begins as the plain one does.
     const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
     if (!(allowed->Mask & kReadOrChange)) continue;
@@ -148,11 +145,11 @@ std::optional<Secret> askAtTerminal(const std::string& prompt) {
 
 Secret readPasswordFile(const std::string& file) {
   const std::wstring name = utf8ToWide(file);  // the command line comes in UTF-8
-  Handle f{CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr)};
+  Handle f{
+      CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (f.h == INVALID_HANDLE_VALUE)
     throw PasswordError("no se puede leer el archivo de contraseña " + file + ": " +
-                            (GetLastError() == ERROR_FILE_NOT_FOUND ? "no existe" : "no hay permiso para leerlo"));
+                        (GetLastError() == ERROR_FILE_NOT_FOUND ? "no existe" : "no hay permiso para leerlo"));
   if (GetFileType(f.h) != FILE_TYPE_DISK)
     throw PasswordError("el archivo de contraseña " + file + " no es un archivo normal");
   if (const std::optional<std::string> why = othersCanRead(f.h))

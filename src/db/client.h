@@ -31,7 +31,7 @@ struct ClientApi {
   decltype(&::isc_dsql_sql_info) dsql_sql_info;
   decltype(&::isc_sqlcode) sqlcode;
   decltype(&::isc_sql_interprete) sql_interprete;
-  decltype(&::fb_interpret) fb_interpret;     // null where the library lacks it
+  decltype(&::fb_interpret) fb_interpret;  // null where the library lacks it
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
   decltype(&::isc_interprete) isc_interprete;  // the older form, used then

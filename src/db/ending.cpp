@@ -30,7 +30,7 @@ struct State {
   // a cancel travels to the server.
   std::atomic<const ClientApi*> api{nullptr};
   std::atomic<isc_db_handle> inCall{0};  // the attachment a call is under way on
-  std::mutex mutex;  // guards `onRequest` and `installed`
+  std::mutex mutex;                      // guards `onRequest` and `installed`
   std::function<void()> onRequest;
   bool installed = false;
   std::atomic<bool> requested{false};

@@ -59,19 +59,23 @@ std::string buildDpb(const std::vector<std::string>& lines) {
 
 std::string buildTpb(const std::vector<std::string>& lines) {
   static const std::pair<const char*, int> kItems[] = {
-      {"consistency", isc_tpb_consistency}, {"concurrency", isc_tpb_concurrency},
-      {"wait", isc_tpb_wait},               {"nowait", isc_tpb_nowait},
-      {"read", isc_tpb_read},               {"write", isc_tpb_write},
+      {"consistency", isc_tpb_consistency},
+      {"concurrency", isc_tpb_concurrency},
+      {"wait", isc_tpb_wait},
+      {"nowait", isc_tpb_nowait},
+      {"read", isc_tpb_read},
+      {"write", isc_tpb_write},
       {"read_committed", isc_tpb_read_committed},
-      {"rec_version", isc_tpb_rec_version}, {"no_rec_version", isc_tpb_no_rec_version},
+      {"rec_version", isc_tpb_rec_version},
+      {"no_rec_version", isc_tpb_no_rec_version},
   };
   std::string tpb(1, static_cast<char>(isc_tpb_version3));
   for (const std::string& raw : lines) {
     std::string name = lower(trimControls(raw));
     if (name.empty()) continue;
     if (name.rfind("isc_tpb_", 0) == 0) name.erase(0, 8);
-    const auto it = std::find_if(std::begin(kItems), std::end(kItems),
-                                 [&](const auto& item) { return name == item.first; });
+    const auto it =
+        std::find_if(std::begin(kItems), std::end(kItems), [&](const auto& item) { return name == item.first; });
     if (it == std::end(kItems)) throw Error("Unknown transaction parameter \"" + name + "\"");
     tpb += static_cast<char>(it->second);
   }

@@ -33,8 +33,7 @@ std::string replacePlaceholders(const std::string& text, std::size_t& count) {
   count = 0;
   const std::size_t n = text.size();
   auto isName = [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' ||
-           static_cast<unsigned char>(c) >= 0x80;
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
   };
   for (std::size_t i = 0; i < n;) {
     const char c = text[i];
@@ -230,13 +229,15 @@ void Statement::forget() {
 }
 
 void Statement::Lines::Clear() {
-  if (owner_.Open()) throw DatabaseError("Can't change sql text because " + byOwner(owner_.path_, " ") + "dataset open.", 0);
+  if (owner_.Open())
+    throw DatabaseError("Can't change sql text because " + byOwner(owner_.path_, " ") + "dataset open.", 0);
   items_.clear();
   owner_.unprepare();
 }
 
 void Statement::Lines::Add(std::string line) {
-  if (owner_.Open()) throw DatabaseError("Can't change sql text because " + byOwner(owner_.path_, " ") + "dataset open.", 0);
+  if (owner_.Open())
+    throw DatabaseError("Can't change sql text because " + byOwner(owner_.path_, " ") + "dataset open.", 0);
   items_.push_back(std::move(line));
   owner_.unprepare();
 }
@@ -325,7 +326,8 @@ void Statement::prepare() {
 }
 
 void Statement::ExecQuery() {
-  if (!db().Connected()) throw DatabaseError(byOwner(db().path(), ": ") + "Cannot perform operation -- DB is not open.", 0);
+  if (!db().Connected())
+    throw DatabaseError(byOwner(db().path(), ": ") + "Cannot perform operation -- DB is not open.", 0);
   tr().requireActive();
   if (Open()) Close();
   Impl& m = *impl_;
@@ -334,8 +336,8 @@ void Statement::ExecQuery() {
 
   XSQLDA* in = m.in.da();
   if (static_cast<std::size_t>(in->sqld) != m.params.size())
-    throw Error(byOwner(path_, ": ") + "The statement has " + std::to_string(in->sqld) + " parameters, but its text names " +
-                std::to_string(m.params.size()));
+    throw Error(byOwner(path_, ": ") + "The statement has " + std::to_string(in->sqld) +
+                " parameters, but its text names " + std::to_string(m.params.size()));
   m.inNull.assign(static_cast<std::size_t>(in->sqld), 0);
   for (short i = 0; i < in->sqld; ++i) {
     XSQLVAR& v = in->sqlvar[i];
@@ -405,7 +407,8 @@ std::size_t Statement::FieldCount() const {
 }
 
 Statement::Field Statement::Fields(std::size_t index) const {
-  if (index >= FieldCount()) throw Error(byOwner(path_, ": ") + "Field index " + std::to_string(index) + " out of range");
+  if (index >= FieldCount())
+    throw Error(byOwner(path_, ": ") + "Field index " + std::to_string(index) + " out of range");
   return Field(*this, index);
 }
 
@@ -434,20 +437,34 @@ std::int64_t Statement::RowsAffected() {
     const std::int64_t value = api.vax_integer(p, len);
     p += len;
     switch (code) {
-      case isc_info_req_select_count: select = value; break;
-      case isc_info_req_insert_count: insert = value; break;
-      case isc_info_req_update_count: update = value; break;
-      case isc_info_req_delete_count: del = value; break;
-      default: break;
+      case isc_info_req_select_count:
+        select = value;
+        break;
+      case isc_info_req_insert_count:
+        insert = value;
+        break;
+      case isc_info_req_update_count:
+        update = value;
+        break;
+      case isc_info_req_delete_count:
+        del = value;
+        break;
+      default:
+        break;
     }
   }
   switch (m.type) {
-    case isc_info_sql_stmt_insert: return insert;
-    case isc_info_sql_stmt_delete: return del;
-    case isc_info_sql_stmt_update: return update;
+    case isc_info_sql_stmt_insert:
+      return insert;
+    case isc_info_sql_stmt_delete:
+      return del;
+    case isc_info_sql_stmt_update:
+      return update;
     case isc_info_sql_stmt_select:
-    case isc_info_sql_stmt_select_for_upd: return select;
-    default: return select + insert + update + del;
+    case isc_info_sql_stmt_select_for_upd:
+      return select;
+    default:
+      return select + insert + update + del;
   }
 }
 
@@ -470,12 +487,33 @@ std::int32_t Statement::Field::AsInteger() const {
     return checkedInt32(static_cast<long double>(raw) * std::pow(10.0L, scale), scaledText(raw, scale));
   };
   switch (v.sqltype & ~1) {
-    case SQL_SHORT: { ISC_SHORT x; std::memcpy(&x, v.sqldata, sizeof x); return scaled(x); }
-    case SQL_LONG: { ISC_LONG x; std::memcpy(&x, v.sqldata, sizeof x); return scaled(x); }
-    case SQL_INT64: { ISC_INT64 x; std::memcpy(&x, v.sqldata, sizeof x); return scaled(x); }
-    case SQL_FLOAT: { float x; std::memcpy(&x, v.sqldata, sizeof x); return checkedInt32(x, std::to_string(x)); }
-    case SQL_DOUBLE: { double x; std::memcpy(&x, v.sqldata, sizeof x); return checkedInt32(x, std::to_string(x)); }
-    case SQL_BOOLEAN: return v.sqldata[0] ? 1 : 0;
+    case SQL_SHORT: {
+      ISC_SHORT x;
+      std::memcpy(&x, v.sqldata, sizeof x);
+      return scaled(x);
+    }
+    case SQL_LONG: {
+      ISC_LONG x;
+      std::memcpy(&x, v.sqldata, sizeof x);
+      return scaled(x);
+    }
+    case SQL_INT64: {
+      ISC_INT64 x;
+      std::memcpy(&x, v.sqldata, sizeof x);
+      return scaled(x);
+    }
+    case SQL_FLOAT: {
+      float x;
+      std::memcpy(&x, v.sqldata, sizeof x);
+      return checkedInt32(x, std::to_string(x));
+    }
+    case SQL_DOUBLE: {
+      double x;
+      std::memcpy(&x, v.sqldata, sizeof x);
+      return checkedInt32(x, std::to_string(x));
+    }
+    case SQL_BOOLEAN:
+      return v.sqldata[0] ? 1 : 0;
     case SQL_TEXT:
     case SQL_VARYING: {
       std::string text = AsString();
@@ -502,21 +540,51 @@ std::string Statement::Field::AsString() const {
     return (charset == 3 || charset == 4) ? std::string(bytes) : ansiToUtf8(bytes);
   };
   switch (v.sqltype & ~1) {
-    case SQL_TEXT: return decode(std::string_view(v.sqldata, static_cast<std::size_t>(v.sqllen)));
+    case SQL_TEXT:
+      return decode(std::string_view(v.sqldata, static_cast<std::size_t>(v.sqllen)));
     case SQL_VARYING: {
       ISC_USHORT len;
       std::memcpy(&len, v.sqldata, sizeof len);
       len = std::min<ISC_USHORT>(len, static_cast<ISC_USHORT>(v.sqllen));
       return decode(std::string_view(v.sqldata + 2, len));
     }
-    case SQL_SHORT: { ISC_SHORT x; std::memcpy(&x, v.sqldata, sizeof x); return scaledText(x, v.sqlscale); }
-    case SQL_LONG: { ISC_LONG x; std::memcpy(&x, v.sqldata, sizeof x); return scaledText(x, v.sqlscale); }
-    case SQL_INT64: { ISC_INT64 x; std::memcpy(&x, v.sqldata, sizeof x); return scaledText(x, v.sqlscale); }
-    case SQL_FLOAT: { float x; std::memcpy(&x, v.sqldata, sizeof x); return std::to_string(x); }
-    case SQL_DOUBLE: { double x; std::memcpy(&x, v.sqldata, sizeof x); return std::to_string(x); }
-    case SQL_BOOLEAN: return v.sqldata[0] ? "True" : "False";
-    case SQL_TYPE_DATE: { ISC_DATE d; std::memcpy(&d, v.sqldata, sizeof d); return dateText(fromIscDate(d)); }
-    case SQL_TYPE_TIME: { ISC_TIME t; std::memcpy(&t, v.sqldata, sizeof t); return timeText(t); }
+    case SQL_SHORT: {
+      ISC_SHORT x;
+      std::memcpy(&x, v.sqldata, sizeof x);
+      return scaledText(x, v.sqlscale);
+    }
+    case SQL_LONG: {
+      ISC_LONG x;
+      std::memcpy(&x, v.sqldata, sizeof x);
+      return scaledText(x, v.sqlscale);
+    }
+    case SQL_INT64: {
+      ISC_INT64 x;
+      std::memcpy(&x, v.sqldata, sizeof x);
+      return scaledText(x, v.sqlscale);
+    }
+    case SQL_FLOAT: {
+      float x;
+      std::memcpy(&x, v.sqldata, sizeof x);
+      return std::to_string(x);
+    }
+    case SQL_DOUBLE: {
+      double x;
+      std::memcpy(&x, v.sqldata, sizeof x);
+      return std::to_string(x);
+    }
+    case SQL_BOOLEAN:
+      return v.sqldata[0] ? "True" : "False";
+    case SQL_TYPE_DATE: {
+      ISC_DATE d;
+      std::memcpy(&d, v.sqldata, sizeof d);
+      return dateText(fromIscDate(d));
+    }
+    case SQL_TYPE_TIME: {
+      ISC_TIME t;
+      std::memcpy(&t, v.sqldata, sizeof t);
+      return timeText(t);
+    }
     case SQL_TIMESTAMP: {
       ISC_TIMESTAMP ts;
       std::memcpy(&ts, v.sqldata, sizeof ts);

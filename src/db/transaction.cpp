@@ -5,9 +5,7 @@
 
 namespace tornavel::db {
 
-Transaction::Transaction(Database& db, std::string path) : db_(&db), path_(std::move(path)) {
-  db_->attach(this);
-}
+Transaction::Transaction(Database& db, std::string path) : db_(&db), path_(std::move(path)) { db_->attach(this); }
 
 Transaction::~Transaction() {
   if (!db_) return;  // the connection went first and rolled this back
@@ -41,7 +39,8 @@ void Transaction::forget() { handle_ = 0; }
 
 void Transaction::StartTransaction() {
   if (Active()) return;
-  if (!db().Connected()) throw DatabaseError(byOwner(db().path(), ": ") + "Cannot perform operation -- DB is not open.", 0);
+  if (!db().Connected())
+    throw DatabaseError(byOwner(db().path(), ": ") + "Cannot perform operation -- DB is not open.", 0);
   const std::string tpb = buildTpb(TRParams);
   TransactionBlock teb{&db().handle_, static_cast<int>(tpb.size()), tpb.data()};
   ISC_STATUS_ARRAY st = {};

@@ -76,7 +76,8 @@ void requireListed(db::Transaction& tr, db::Statement& query, const QueueRange& 
   loadWarehouses(query, mAlm, defaultId);
   loadConcepts(query, mConceptos);
   if (!listed(mConceptos.records(), range.inventoryConcept, [](const Concept& c) { return c.ID; }))
-    throw UnknownFilter("no hay ningún concepto de inventarios con el número " + std::to_string(*range.inventoryConcept));
+    throw UnknownFilter("no hay ningún concepto de inventarios con el número " +
+                        std::to_string(*range.inventoryConcept));
   if (!listed(mAlm.records(), range.warehouse, [](const Warehouse& a) { return a.id; }))
     throw UnknownFilter("no hay ningún almacén con el número " + std::to_string(*range.warehouse));
 }

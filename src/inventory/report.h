@@ -29,9 +29,7 @@ class Report {
   // The rollback after `failure` failed as well, with `rollback`. False
   // leaves that second error to go on up to the caller, where the window's
   // default error handler reports it; true when it was reported here.
-  virtual bool rollbackFailed(const std::exception& /*failure*/, const std::exception& /*rollback*/) {
-    return false;
-  }
+  virtual bool rollbackFailed(const std::exception& /*failure*/, const std::exception& /*rollback*/) { return false; }
 };
 
 }  // namespace tornavel::inventory

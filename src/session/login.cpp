@@ -23,7 +23,7 @@ std::string loginFailureText(int ibErrorCode, const std::string& message) {
 }
 
 std::optional<std::string> logIn(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& user,
-                                   std::string_view pass, const std::string& libraryName) {
+                                 std::string_view pass, const std::string& libraryName) {
   try {
     LocalDB.Close();
     LocalDB.SQLDialect = 3;

@@ -21,7 +21,7 @@ namespace tornavel::session {
 // password is only looked at: it is the caller's to keep in a Secret, and no
 // copy of it outlives this call.
 std::optional<std::string> logIn(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& user,
-                                   std::string_view pass, const std::string& libraryName = "fbclient.dll");
+                                 std::string_view pass, const std::string& libraryName = "fbclient.dll");
 
 // The words a failed login is reported in.
 std::string loginFailureText(int ibErrorCode, const std::string& message);

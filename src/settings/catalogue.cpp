@@ -38,10 +38,14 @@ std::string nodeName(const xmlNode* n) {
     case XML_ELEMENT_NODE:
       if (n->ns && n->ns->prefix) return std::string(text(n->ns->prefix)) + ":" + text(n->name);
       return text(n->name);
-    case XML_TEXT_NODE: return "#text";
-    case XML_CDATA_SECTION_NODE: return "#cdata-section";
-    case XML_COMMENT_NODE: return "#comment";
-    default: return text(n->name);
+    case XML_TEXT_NODE:
+      return "#text";
+    case XML_CDATA_SECTION_NODE:
+      return "#cdata-section";
+    case XML_COMMENT_NODE:
+      return "#comment";
+    default:
+      return text(n->name);
   }
 }
 
@@ -188,9 +192,12 @@ std::optional<std::string> walk(const xmlDoc* doc, const std::string& connection
 std::string readWholeFile(const std::string& nativePath) {
   std::string bytes;
   switch (readFileBytes(nativePath, bytes)) {
-    case FileRead::CannotOpen: throw XmlCatalogueError("Cannot open the file " + nativePath);
-    case FileRead::CannotRead: throw XmlCatalogueError("Cannot read the file " + nativePath);
-    case FileRead::Ok: break;
+    case FileRead::CannotOpen:
+      throw XmlCatalogueError("Cannot open the file " + nativePath);
+    case FileRead::CannotRead:
+      throw XmlCatalogueError("Cannot read the file " + nativePath);
+    case FileRead::Ok:
+      break;
   }
   return bytes;
 }
@@ -202,8 +209,8 @@ std::optional<std::string> lookUpRegistry(const Platform& platform, const std::s
   const auto list = platform.openLocalMachineKey(kRegistryKey);
   if (!list) return std::nullopt;
   const std::vector<std::string> names = list->subKeyNames();
-  const bool listed = std::any_of(names.begin(), names.end(),
-                                  [&](const std::string& n) { return equalsIgnoringCase(n, connection); });
+  const bool listed =
+      std::any_of(names.begin(), names.end(), [&](const std::string& n) { return equalsIgnoringCase(n, connection); });
   if (!listed) {
     notListed = true;
     return std::nullopt;
@@ -232,8 +239,7 @@ std::optional<std::string> LeeConexionXML(std::string_view xmlBytes, const std::
   return walk(doc.get(), connection, company);
 }
 
-CatalogueLookup lookUpCatalogue(const Platform& platform, const std::string& connection,
-                                const std::string& company) {
+CatalogueLookup lookUpCatalogue(const Platform& platform, const std::string& connection, const std::string& company) {
   CatalogueLookup result;
   const std::string folder = CarpetaEspecial(platform, kCsidlCommonAppData);
   const std::string file = folder.empty() ? std::string() : folder + kCatalogueFile;

@@ -31,7 +31,7 @@ class XmlCatalogueError : public std::runtime_error {
 // XmlCatalogueError when the text cannot be parsed or an entry's field holds
 // more than one piece of text.
 std::optional<std::string> LeeConexionXML(std::string_view xmlBytes, const std::string& connection,
-                                           const std::string& company);
+                                          const std::string& company);
 
 struct CatalogueLookup {
   // Set when an entry was found: the database path of the company.
@@ -45,7 +45,6 @@ struct CatalogueLookup {
 // Chooses the catalogue (the XML file when it exists, else the registry) and
 // looks the connection up. Errors of the XML route are returned; errors of
 // the registry route propagate.
-CatalogueLookup lookUpCatalogue(const Platform& platform, const std::string& connection,
-                                const std::string& company);
+CatalogueLookup lookUpCatalogue(const Platform& platform, const std::string& connection, const std::string& company);
 
 }  // namespace tornavel::settings

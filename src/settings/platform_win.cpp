@@ -34,8 +34,7 @@ std::wstring toWide(const std::string& utf8) { return utf8ToWide(utf8); }
 std::string fromWide(const wchar_t* text, std::size_t length) { return wideToUtf8({text, length}); }
 
 // The text of a value depends on these; regvalue.h numbers them without windows.h.
-static_assert(kRegSz == REG_SZ && kRegExpandSz == REG_EXPAND_SZ && kRegBinary == REG_BINARY &&
-              kRegDword == REG_DWORD);
+static_assert(kRegSz == REG_SZ && kRegExpandSz == REG_EXPAND_SZ && kRegBinary == REG_BINARY && kRegDword == REG_DWORD);
 
 std::unique_ptr<RegistryKey> openKey(HKEY parent, const std::string& path);
 

@@ -35,9 +35,7 @@ QString qstringFromUtf16(const std::u16string& s) {
   return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
 }
 
-QString qstringFromUtf8(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+QString qstringFromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 std::string toUtf8(const QString& s) {
   const QByteArray b = s.toUtf8();
@@ -158,14 +156,30 @@ bool readEscaped(std::string_view line, std::size_t& pos, char end, std::u16stri
     const char e = line[pos++];
     unsigned unit = 0;
     switch (e) {
-      case 'n': unit = '\n'; break;
-      case 'r': unit = '\r'; break;
-      case 't': unit = '\t'; break;
-      case 'a': unit = '\a'; break;
-      case 'b': unit = '\b'; break;
-      case 'v': unit = '\v'; break;
-      case 'f': unit = '\f'; break;
-      case 'e': unit = 0x1B; break;
+      case 'n':
+        unit = '\n';
+        break;
+      case 'r':
+        unit = '\r';
+        break;
+      case 't':
+        unit = '\t';
+        break;
+      case 'a':
+        unit = '\a';
+        break;
+      case 'b':
+        unit = '\b';
+        break;
+      case 'v':
+        unit = '\v';
+        break;
+      case 'f':
+        unit = '\f';
+        break;
+      case 'e':
+        unit = 0x1B;
+        break;
       case 'x': {
         int digits = 0;
         while (digits < 4 && pos < line.size() && hexValue(line[pos]) >= 0) {
@@ -181,8 +195,7 @@ bool readEscaped(std::string_view line, std::size_t& pos, char end, std::u16stri
       default:
         if (e >= '0' && e <= '7') {
           unit = static_cast<unsigned>(e - '0');
-          for (int digits = 1; digits < 3 && pos < line.size() && line[pos] >= '0' && line[pos] <= '7';
-               ++digits)
+          for (int digits = 1; digits < 3 && pos < line.size() && line[pos] >= '0' && line[pos] <= '7'; ++digits)
             unit = unit * 8 + static_cast<unsigned>(line[pos++] - '0');
           break;
         }
@@ -229,8 +242,7 @@ class Parser {
 
  private:
   [[noreturn]] void fail(const std::string& reason) const {
-    throw RegistryFileError(fileName_ + ": line " + std::to_string(std::max(1, lines_.number())) +
-                            ": " + reason);
+    throw RegistryFileError(fileName_ + ": line " + std::to_string(std::max(1, lines_.number())) + ": " + reason);
   }
 
   void parseHeaderOption(std::string_view t) {
@@ -355,7 +367,8 @@ class Parser {
       if (hi < 0) fail("bad hex bytes");
       unsigned byte = static_cast<unsigned>(hi);
       ++pos;
-      if (pos < line.size() && hexValue(line[pos]) >= 0) byte = byte * 16 + static_cast<unsigned>(hexValue(line[pos++]));
+      if (pos < line.size() && hexValue(line[pos]) >= 0)
+        byte = byte * 16 + static_cast<unsigned>(hexValue(line[pos++]));
       out.push_back(static_cast<char>(byte));
       pos = skipBlanks(line, pos);
       if (pos < line.size()) {
@@ -512,9 +525,12 @@ std::unique_ptr<RegistryKey> WinePlatform::openLocalMachineKey(const std::string
   // opened here (openSubKey) come from this same reading.
   std::string bytes;
   switch (readFileBytes(file, bytes)) {
-    case FileRead::CannotOpen: throw RegistryFileError(file + ": cannot be opened");
-    case FileRead::CannotRead: throw RegistryFileError(file + ": cannot be read");
-    case FileRead::Ok: break;
+    case FileRead::CannotOpen:
+      throw RegistryFileError(file + ": cannot be opened");
+    case FileRead::CannotRead:
+      throw RegistryFileError(file + ": cannot be read");
+    case FileRead::Ok:
+      break;
   }
 
   const WineRegistry reg = WineRegistry::parse(bytes, file);

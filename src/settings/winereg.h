@@ -34,6 +34,7 @@ class WineRegistry {
   std::unique_ptr<RegistryKey> openKey(const std::string& path) const;
 
   struct Node;
+
  private:
   std::shared_ptr<Node> root_;
   bool win64_ = false;

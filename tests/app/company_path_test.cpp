@@ -27,7 +27,9 @@ namespace tornavel::test {
 namespace {
 
 const std::string kCompany = "COMPAÑÍA";
-const std::string kCompanyAnsi = "COMPA\xD1\xCD" "A";  // as Sondel writes it
+const std::string kCompanyAnsi =
+    "COMPA\xD1\xCD"
+    "A";  // as Sondel writes it
 
 // A string value as Wine writes it into system.reg: characters beyond ASCII
 // as \x and their UTF-16 code.
@@ -56,10 +58,14 @@ struct Route {
 
 void writeRoute(WindowHarness& t, const Route& r, const std::string& folder) {
   if (!r.registry) return t.writeCatalogue("EMPRESAS", r.server, folder);
-  t.prefix_.write("system.reg", "WINE REGISTRY Version 2\n#arch=win32\n\n"
-                                "[Software\\\\Microsip\\\\Conexiones\\\\EMPRESAS] 1700000000\n"
-                                "\"Nombre del servidor\"=" + regString(r.server) + "\n"
-                                "\"Directorio de datos\"=" + regString(folder) + "\n\n");
+  t.prefix_.write("system.reg",
+                  "WINE REGISTRY Version 2\n#arch=win32\n\n"
+                  "[Software\\\\Microsip\\\\Conexiones\\\\EMPRESAS] 1700000000\n"
+                  "\"Nombre del servidor\"=" +
+                      regString(r.server) +
+                      "\n"
+                      "\"Directorio de datos\"=" +
+                      regString(folder) + "\n\n");
 }
 
 TEST(CompanyPath, AccentedCompanyAndFolderOpenThroughEveryRoute) {

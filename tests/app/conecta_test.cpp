@@ -118,7 +118,8 @@ TEST_F(ConectaTest, ALocaleThatCannotHoldACharacterIsRefusedBeforeTheAttach) {
       "use una configuración regional UTF-8, por ejemplo LANG=es_MX.UTF-8";
   const std::string accented = FbServer::host() + ":" + testDb_->directory() + "AÑO.fdb";
   const std::vector<Case> cases = {
-      {"accented path", accented, FbServer::password(), "la ruta de la base de datos " + accented + " tiene «Ñ», " + cannot},
+      {"accented path", accented, FbServer::password(),
+       "la ruta de la base de datos " + accented + " tiene «Ñ», " + cannot},
       {"accented password", testDb_->path(), "contraseña", "la contraseña tiene un carácter " + cannot},
   };
   const std::string previous = std::setlocale(LC_CTYPE, nullptr);

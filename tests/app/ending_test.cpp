@@ -21,10 +21,10 @@
 namespace tornavel::test {
 namespace {
 
-const std::vector<std::string> kRows = {
-    "INSERT INTO almacenes VALUES (1, 'Centro', 'S')", "INSERT INTO conceptos_in VALUES (10, 'E', 'Compra')",
-    "INSERT INTO doctos_in VALUES (101, CURRENT_DATE, 10, 1)",
-    "INSERT INTO doctos_in VALUES (102, CURRENT_DATE, 10, 1)"};
+const std::vector<std::string> kRows = {"INSERT INTO almacenes VALUES (1, 'Centro', 'S')",
+                                        "INSERT INTO conceptos_in VALUES (10, 'E', 'Compra')",
+                                        "INSERT INTO doctos_in VALUES (101, CURRENT_DATE, 10, 1)",
+                                        "INSERT INTO doctos_in VALUES (102, CURRENT_DATE, 10, 1)"};
 
 // A company with a default warehouse, a concept and two documents of today.
 void fillCompany(const TestDatabase& db) {

@@ -79,27 +79,32 @@ TEST_F(WindowTest, StartUpFailuresShowTheirBoxAndEndTheProgram) {
   };
   const std::string xmlWarning = "No fue posible cargar la configuración XML\r";
   const std::vector<Case> cases = {
-      {"no settings file", [](WindowHarness&) {},
-       {errorBox("Este programa debe estar en la misma carpeta que Sondel")}, "lbConexion"},
+      {"no settings file",
+       [](WindowHarness&) {},
+       {errorBox("Este programa debe estar en la misma carpeta que Sondel")},
+       "lbConexion"},
       {"empty company",
        [](WindowHarness& t) {
          t.writeClientIni("EMPRESAS", "");
          t.writeCatalogue("EMPRESAS", "", "C:\\");
        },
-       {errorBox("Debe configurar una conexión a Microsip en Sondel")}, "EMPRESAS"},
+       {errorBox("Debe configurar una conexión a Microsip en Sondel")},
+       "EMPRESAS"},
       {"client file without its section; the server file is not read",
        [](WindowHarness& t) {
          t.cwd_.write("SondelCliente.ini", "[otra]\nconexion=EMPRESAS\nempresa=PRUEBA\n");
          t.cwd_.write("SondelServidor.ini", "[servidor_sondel]\nconexion=EMPRESAS\nempresa=PRUEBA\n");
          t.writeCatalogue("EMPRESAS", "", "C:\\");
        },
-       {errorBox("Debe configurar una conexión a Microsip en Sondel")}, ""},
+       {errorBox("Debe configurar una conexión a Microsip en Sondel")},
+       ""},
       {"connection missing from the XML catalogue",
        [](WindowHarness& t) {
          t.writeClientIni("OTRA", "PRUEBA");
          t.writeCatalogue("EMPRESAS", "", "C:\\");
        },
-       {errorBox("No fue posible definir la conexión a la base de datos")}, "OTRA"},
+       {errorBox("No fue posible definir la conexión a la base de datos")},
+       "OTRA"},
       {"connection missing from the registry",
        [](WindowHarness& t) {
          t.writeClientIni("OTRA", "PRUEBA");
@@ -107,7 +112,8 @@ TEST_F(WindowTest, StartUpFailuresShowTheirBoxAndEndTheProgram) {
                          "WINE REGISTRY Version 2\n#arch=win32\n\n"
                          "[Software\\\\Microsip\\\\Conexiones\\\\EMPRESAS] 0\n\"Directorio de datos\"=\"C:\\\\\"\n\n");
        },
-       {errorBox("No fue posible definir la conexión a la base de datos")}, "OTRA (no es válida)"},
+       {errorBox("No fue posible definir la conexión a la base de datos")},
+       "OTRA (no es válida)"},
       {"malformed catalogue",
        [](WindowHarness& t) {
          t.writeClientIni("EMPRESAS", "PRUEBA");
@@ -234,8 +240,14 @@ TEST_F(WindowTest, UserBoxIsReadOnlyAndUpperCase) {
 
 TEST(DefaultErrorHandler, AppendsAPeriodByTheCharacterRule) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"Falta el archivo", "Falta el archivo."}, {"Código 12", "Código 12."}, {"¿Seguro?", "¿Seguro?."},
-      {"Listo.", "Listo."}, {"Cuidado!", "Cuidado!"}, {"(nada)", "(nada)"}, {"Año ñ", "Año ñ."}, {"", ""},
+      {"Falta el archivo", "Falta el archivo."},
+      {"Código 12", "Código 12."},
+      {"¿Seguro?", "¿Seguro?."},
+      {"Listo.", "Listo."},
+      {"Cuidado!", "Cuidado!"},
+      {"(nada)", "(nada)"},
+      {"Año ñ", "Año ñ."},
+      {"", ""},
   };
   for (const auto& [message, shown] : cases) {
     RecordingBox box;
@@ -280,9 +292,13 @@ TEST_F(WindowTest, TabWalksEveryStopForwardsAndBackwards) {
   const std::vector<Case> cases = {
       {"at start", false, false, {w.vUsuario, w.vPass, w.vFecha1, w.vFecha2, w.vConInv, w.vAlm}},
       {"with a password", true, false, {w.vUsuario, w.vPass, w.bConecta, w.vFecha1, w.vFecha2, w.vConInv, w.vAlm}},
-      {"connected", false, true,
+      {"connected",
+       false,
+       true,
        {w.vUsuario, w.vPass, w.vFecha1, w.vFecha2, w.vConInv, w.vAlm, w.bEnviar, w.bNoEnviar}},
-      {"connected, password edited", true, true,
+      {"connected, password edited",
+       true,
+       true,
        {w.vUsuario, w.vPass, w.bConecta, w.vFecha1, w.vFecha2, w.vConInv, w.vAlm, w.bEnviar, w.bNoEnviar}},
   };
   for (const Case& c : cases) {
@@ -416,8 +432,7 @@ TEST_F(WindowTest, ComboListDropsDownUnderTheComboAsWideAsIt) {
   app::TfMainInv& w = start();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   std::vector<app::LookupCombo::Entry> entries;
-  for (int i = 1; i <= 30; ++i)
-    entries.push_back({i, "Salida  - " + std::string(45, static_cast<char>('A' + i % 26))});
+  for (int i = 1; i <= 30; ++i) entries.push_back({i, "Salida  - " + std::string(45, static_cast<char>('A' + i % 26))});
   w.vConInv->setEntries(true, entries);
   w.vConInv->showPopup();
   QWidget* list = w.vConInv->view()->window();
@@ -448,9 +463,11 @@ TEST_F(WindowTest, ComboListDropsDownUnderTheComboAsWideAsIt) {
 TEST_F(WindowTest, ComboFindsAnEntryByItsFirstLetters) {
   app::TfMainInv& w = start();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-  const std::vector<app::LookupCombo::Entry> entries = {
-      {10, "Entrada - Ajuste"}, {20, "Entrada - Compra"}, {30, "Salida  - Venta"}, {40, "Salida  - Merma"},
-      {50, "Ñuñoa"}};
+  const std::vector<app::LookupCombo::Entry> entries = {{10, "Entrada - Ajuste"},
+                                                        {20, "Entrada - Compra"},
+                                                        {30, "Salida  - Venta"},
+                                                        {40, "Salida  - Merma"},
+                                                        {50, "Ñuñoa"}};
   struct Case {
     const char* what;
     bool open;

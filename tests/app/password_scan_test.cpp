@@ -53,8 +53,8 @@ TEST(PasswordScan, ConectarLeavesNoCopyButTheBoxsOwn) {
   // holds the password.
   const std::string_view utf16 = password.utf16le();
   for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) {
-    const QChar c(static_cast<char16_t>(static_cast<unsigned char>(utf16[i]) |
-                                        static_cast<unsigned char>(utf16[i + 1]) << 8));
+    const QChar c(
+        static_cast<char16_t>(static_cast<unsigned char>(utf16[i]) | static_cast<unsigned char>(utf16[i + 1]) << 8));
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
     QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
     QApplication::sendEvent(w.vPass, &press);

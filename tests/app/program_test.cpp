@@ -81,14 +81,18 @@ TEST(Program, EndsWithStatusZeroWhenNoDisplayCanBeOpened) {
       {"an X display with nothing there", {{"DISPLAY", x11}}, {"la pantalla X11 \"" + x11 + "\""}},
       {"X11 asked for without DISPLAY", {{"QT_QPA_PLATFORM", "xcb"}}, {"(DISPLAY no está definida)"}},
       {"a dead Wayland socket",
-       {{"QT_QPA_PLATFORM", "wayland"}, {"XDG_RUNTIME_DIR", runtime.path().string()}, {"WAYLAND_DISPLAY", "wayland-muerto"}},
+       {{"QT_QPA_PLATFORM", "wayland"},
+        {"XDG_RUNTIME_DIR", runtime.path().string()},
+        {"WAYLAND_DISPLAY", "wayland-muerto"}},
        {"la pantalla Wayland \"" + wayland + "\""}},
       {"a dead WAYLAND_DISPLAY alone",
        {{"XDG_RUNTIME_DIR", runtime.path().string()}, {"WAYLAND_DISPLAY", "wayland-muerto"}},
        {"la pantalla Wayland \"" + wayland + "\"", "la pantalla X11 (DISPLAY no está definida)"}},
       {"a Wayland session falling back to X11, both gone",
-       {{"XDG_SESSION_TYPE", "wayland"}, {"XDG_RUNTIME_DIR", runtime.path().string()},
-        {"WAYLAND_DISPLAY", "wayland-muerto"}, {"DISPLAY", x11}},
+       {{"XDG_SESSION_TYPE", "wayland"},
+        {"XDG_RUNTIME_DIR", runtime.path().string()},
+        {"WAYLAND_DISPLAY", "wayland-muerto"},
+        {"DISPLAY", x11}},
        {"X11 \"" + x11 + "\"", "Wayland \"" + wayland + "\""}},
       {"a list of platforms, each unopenable",
        {{"QT_QPA_PLATFORM", "wayland;xcb"}, {"DISPLAY", x11}, {"WAYLAND_DISPLAY", wayland}},
@@ -107,8 +111,8 @@ TEST(Program, EndsWithStatusZeroWhenNoDisplayCanBeOpened) {
 TEST(Program, StartUpFailureEndsWithStatusZeroOnceTheBoxIsClosed) {
   TempDir cwd;  // no settings file of Sondel's
   const Ending out = startProgram(cwd.path(), {{"QT_QPA_PLATFORM", "offscreen"},
-                                              {"QT_PLUGIN_PATH", TORNAVEL_TEST_PLUGINS},
-                                              {"QT_STYLE_OVERRIDE", "respondedor"}});
+                                               {"QT_PLUGIN_PATH", TORNAVEL_TEST_PLUGINS},
+                                               {"QT_STYLE_OVERRIDE", "respondedor"}});
   EXPECT_TRUE(out.exited) << out.err;
   EXPECT_EQ(out.status, 0) << out.err;
   EXPECT_NE(out.err.find("[caja] Error | Este programa debe estar en la misma carpeta que Sondel\n"), std::string::npos)

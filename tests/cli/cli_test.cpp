@@ -144,7 +144,8 @@ TEST_F(CliTest, EnviarQueuesTheDocumentsOfTheRangeAndFilters) {
   };
   const std::vector<Case> cases = {
       {kDecember, "Se enviarán 4 documentos", {"101", "102", "103", "104"}},
-      {plus(kDecember, {"--concepto", "-1", "--almacen", "-1"}), "Se enviarán 4 documentos",
+      {plus(kDecember, {"--concepto", "-1", "--almacen", "-1"}),
+       "Se enviarán 4 documentos",
        {"101", "102", "103", "104"}},
       {plus(kDecember, {"--concepto", "10"}), "Se enviarán 3 documentos", {"101", "103", "104"}},
       {plus(kDecember, {"--almacen", "2"}), "Se enviará un documento", {"103"}},
@@ -240,8 +241,7 @@ TEST_F(CliTest, UsageErrorsSayWhatAndWhereTheHelpIs) {
 }
 
 TEST_F(CliTest, AFilterThatNamesNothingIsRefusedAfterLookingAtTheLists) {
-  for (const auto& [option, line] :
-       std::vector<std::pair<std::string, std::string>>{
+  for (const auto& [option, line] : std::vector<std::pair<std::string, std::string>>{
            {"--concepto", "tornavel: no hay ningún concepto de inventarios con el número 30\n"},
            {"--almacen", "tornavel: no hay ningún almacén con el número 30\n"}}) {
     const Outcome r = tornavel(plus(kDecember, {option, "30"}));
@@ -257,8 +257,8 @@ TEST_F(CliTest, HelpAndVersion) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   for (const char* part : {"tornavel enviar --desde AAAA-MM-DD --hasta AAAA-MM-DD", "tornavel no-enviar",
-                           "tornavel pendientes", "ISC_PASSWORD", "--contrasena-archivo", "Estado de salida:",
-                           "  2  uso", "  3  configuración", "  4  conexión", "  5  operación"})
+                           "tornavel pendientes", "ISC_PASSWORD", "--contrasena-archivo",
+                           "Estado de salida:", "  2  uso", "  3  configuración", "  4  conexión", "  5  operación"})
     EXPECT_TRUE(contains(r.out, part)) << part;
   // What the password sources and --simular promise, word for word: the
   // order the sources are tried in, and that a rollback gives no generator
@@ -288,11 +288,14 @@ TEST_F(CliTest, SettingsFailuresUseTheStartUpTexts) {
     std::vector<std::string> lines;  // expected in standard error, in order
   };
   const std::vector<Case> cases = {
-      {"no settings file", [this] { std::filesystem::remove(sondel_.path() / "SondelCliente.ini"); },
+      {"no settings file",
+       [this] { std::filesystem::remove(sondel_.path() / "SondelCliente.ini"); },
        {"tornavel: Este programa debe estar en la misma carpeta que Sondel"}},
-      {"no company", [this] { writeSettings("EMPRESAS", ""); },
+      {"no company",
+       [this] { writeSettings("EMPRESAS", ""); },
        {"tornavel: Debe configurar una conexión a Microsip en Sondel", "Conexión: EMPRESAS", "Empresa: "}},
-      {"connection not in the catalogue", [this] { writeSettings("OTRA", "X"); },
+      {"connection not in the catalogue",
+       [this] { writeSettings("OTRA", "X"); },
        {"tornavel: No fue posible definir la conexión a la base de datos", "Conexión: OTRA", "Empresa: X"}},
       {"unreadable catalogue",
        [this] { prefix_.write("drive_c/ProgramData/Microsip/ProgramData.xml", "<ProgramData>"); },
@@ -348,7 +351,9 @@ TEST_F(CliTest, AccentedCompanyAndFolderOpen) {
   TestDatabase company(folder, "COMPAÑÍA");
   createCompanySchema(company);
   company.run("INSERT INTO exp_sync_id VALUES (1012, 1, 'U')");
-  writeSettings("EMPRESAS", "COMPA\xD1\xCD" "A");  // as Sondel writes it
+  writeSettings("EMPRESAS",
+                "COMPA\xD1\xCD"
+                "A");  // as Sondel writes it
   for (const std::string& server : {FbServer::host(), std::string()}) {
     if (server.empty() && !linuxProgram()) continue;  // the test's Windows client has no embedded engine
     SCOPED_TRACE(server.empty() ? "embedded engine" : "over the server");
@@ -372,7 +377,8 @@ TEST_F(CliTest, LoginFailuresUseTheWindowsWords) {
        "tornavel: El nombre de usuario o la contraseña no son válidos\n"},
       {"no such database file", FbServer::host(), db_->directory() + "otra/", FbServer::password(),
        "tornavel: Error 335544344\nUnsuccessful execution caused by a system error"},
-      {"nothing listening", "127.0.0.1/1", db_->directory(), FbServer::password(), "tornavel: Unsuccessful execution caused by a system error"},
+      {"nothing listening", "127.0.0.1/1", db_->directory(), FbServer::password(),
+       "tornavel: Unsuccessful execution caused by a system error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -404,15 +410,16 @@ TEST_F(CliTest, AFailedOperationIsRolledBackWhole) {
       // rows fails, and the first must not stay either.
       {"the statement fails half-way",
        [&] { db_->exec({"CREATE UNIQUE INDEX exp_sync_unico ON exp_sync_id (tabla_id, id)"}); },
-       [&] { db_->exec({"DROP INDEX exp_sync_unico"}); }, kDecember,
-       "tornavel: Invalid insert or update value(s)"},
+       [&] { db_->exec({"DROP INDEX exp_sync_unico"}); }, kDecember, "tornavel: Invalid insert or update value(s)"},
       // Another connection holds the queue rows: no waiting, and nothing changes.
       {"another connection holds the rows",
        [&] {
          other = std::make_unique<Session>(db_->path());
          other->run("UPDATE exp_sync_id SET d_tipo = 'U' WHERE tabla_id = 1012");
        },
-       [&] { other.reset(); }, {"no-enviar"}, "Update conflicts with concurrent update."},
+       [&] { other.reset(); },
+       {"no-enviar"},
+       "Update conflicts with concurrent update."},
       // The statement went through; the server refuses the commit.
       {"the commit fails",
        [&] {
@@ -513,9 +520,9 @@ TEST_F(CliTest, PasswordSources) {
   if (::geteuid() == 0 && nobody) {
     const std::string foreign = passwordFile(sondel_.path(), "clave-ajena", FbServer::password() + "\n", 0600,
                                              {nobody->pw_uid, nobody->pw_gid});
-    cases.push_back({"a file of another user", FbServer::password(), foreign, 4,
-                     "tornavel: el archivo de contraseña " + foreign +
-                         " es del usuario nobody: debe ser suyo o de root\n"});
+    cases.push_back(
+        {"a file of another user", FbServer::password(), foreign, 4,
+         "tornavel: el archivo de contraseña " + foreign + " es del usuario nobody: debe ser suyo o de root\n"});
   } else {
     RecordProperty("skipped", "a file of another user: only root can make one");
   }
@@ -579,9 +586,9 @@ TEST_F(CliTest, PasswordSourcesOfAnOrdinaryUser) {
   cases.push_back({"root's world-readable file", std::nullopt, rootShared, 4, permisos(rootShared, "0644")});
   // Only root may read it: the system refuses before the rule is asked.
   const std::string rootOnly = file("clave-root", 0600, root);
-  cases.push_back({"root's owner-only file", std::nullopt, rootOnly, 4,
-                   "tornavel: no se puede leer el archivo de contraseña " + rootOnly +
-                       ": no hay permiso para leerlo\n"});
+  cases.push_back(
+      {"root's owner-only file", std::nullopt, rootOnly, 4,
+       "tornavel: no se puede leer el archivo de contraseña " + rootOnly + ": no hay permiso para leerlo\n"});
   // Another user's file the mode lets everyone read: the owner is refused first.
   const std::string foreign = file("clave-ajena", 0644, other);
   cases.push_back({"a file of another user", FbServer::password(), foreign, 4,
@@ -610,7 +617,10 @@ TEST_F(CliTest, ALocaleThatCannotHoldACharacterIsRefused) {
     std::string err;
   };
   const std::vector<Case> cases = {
-      {"accented company", "COMPA\xD1\xCD" "A", FbServer::password(),
+      {"accented company",
+       "COMPA\xD1\xCD"
+       "A",
+       FbServer::password(),
        "tornavel: la ruta de la base de datos " + FbServer::host() + ":" + db_->directory() +
            "COMPAÑÍA.fdb tiene «Ñ», " + cannot},
       {"accented password", db_->company(), "contraseña", "tornavel: la contraseña tiene un carácter " + cannot},
@@ -685,7 +695,8 @@ TEST_F(CliTest, SignalsAtThePromptLeaveTheTerminalAsItWas) {
          }
          if (prompts == 2) t.type(FbServer::password() + "\n");
        },
-       0, 0},
+       0,
+       0},
       {"SIGHUP under nohup",
        {SIGHUP},
        [&](int, Terminal& t) {
@@ -693,7 +704,8 @@ TEST_F(CliTest, SignalsAtThePromptLeaveTheTerminalAsItWas) {
          t.signal(SIGHUP);
          t.type(rest + "\n");
        },
-       0, 0},
+       0,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -740,7 +752,8 @@ TEST_F(CliTest, SigtermInTheMiddleOfALongEnviarRollsBack) {
     watcher = std::thread([this, running, signal] {
       // Until the statement runs on the server; the run's own limit stops a
       // test whose statement never shows.
-      for (int i = 0; i < 600 && db_->scalar(running) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      for (int i = 0; i < 600 && db_->scalar(running) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
       signal(SIGTERM);
     });
   };

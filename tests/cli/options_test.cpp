@@ -17,12 +17,24 @@ using std::chrono::year;
 
 TEST(ParseDate, OnlyRealCalendarDaysInIsoForm) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"2026-12-14", true},  {"2024-02-29", true},  {"0001-01-01", true},  {"9999-12-31", true},
-      {"2023-02-29", false}, {"2026-13-01", false}, {"2026-04-31", false}, {"0000-01-01", false},
-      {"2026-1-01", false},  {"14/12/2026", false}, {"2026-12-14 ", false}, {"", false},
-      {"+026-12-14", false}, {"2026-12-1x", false},
+      {"2026-12-14", true},
+      {"2024-02-29", true},
+      {"0001-01-01", true},
+      {"9999-12-31", true},
+      {"2023-02-29", false},
+      {"2026-13-01", false},
+      {"2026-04-31", false},
+      {"0000-01-01", false},
+      {"2026-1-01", false},
+      {"14/12/2026", false},
+      {"2026-12-14 ", false},
+      {"", false},
+      {"+026-12-14", false},
+      {"2026-12-1x", false},
       // Wrong only where the second dash goes.
-      {"2026-12/01", false}, {"2026-12.01", false}, {"2026-12001", false},
+      {"2026-12/01", false},
+      {"2026-12.01", false},
+      {"2026-12001", false},
   };
   for (const auto& [text, ok] : cases) EXPECT_EQ(parseDate(text).has_value(), ok) << text;
   EXPECT_EQ(*parseDate("2024-02-29"), year{2024} / month{2} / day{29});

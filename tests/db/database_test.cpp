@@ -23,8 +23,8 @@ const bool kLocaleSet = std::setlocale(LC_CTYPE, "") != nullptr;
 TEST(ParameterBlocks, DpbCarriesTheFourLinesByteByByte) {
   const std::vector<std::string> lines = {"lc_ctype=None", "user_name=SYSDBA", "password=  clave \t ",
                                           "sql_role_name=USUARIO_MICROSIP"};
-  const std::string expected = std::string("\x01", 1) + "\x30\x04None" + "\x1c\x06SYSDBA" +
-                               "\x1d\x07  clave" + "\x3c\x10USUARIO_MICROSIP";
+  const std::string expected =
+      std::string("\x01", 1) + "\x30\x04None" + "\x1c\x06SYSDBA" + "\x1d\x07  clave" + "\x3c\x10USUARIO_MICROSIP";
   const std::string dpb = buildDpb(lines);
   EXPECT_EQ(dpb, expected);
   EXPECT_EQ(dpb.size(), 29u + 6 + 7);
@@ -32,9 +32,13 @@ TEST(ParameterBlocks, DpbCarriesTheFourLinesByteByByte) {
   // locale's here (this suite runs under a UTF-8 one), the ANSI code page on
   // Windows.
 #ifdef _WIN32
-  EXPECT_EQ(buildDpb({"password=año"}), std::string("\x01\x1d\x03" "a\xf1o", 6));
+  EXPECT_EQ(buildDpb({"password=año"}), std::string("\x01\x1d\x03"
+                                                    "a\xf1o",
+                                                    6));
 #else
-  EXPECT_EQ(buildDpb({"password=año"}), std::string("\x01\x1d\x04" "a\xc3\xb1o", 7));
+  EXPECT_EQ(buildDpb({"password=año"}), std::string("\x01\x1d\x04"
+                                                    "a\xc3\xb1o",
+                                                    7));
 #endif
   EXPECT_THROW(buildDpb({"password=" + std::string(256, 'x')}), Error);
 }
@@ -162,13 +166,14 @@ TEST_F(ServerTest, RowsAffectedFollowsTheStatementType) {
 }
 
 TEST_F(ServerTest, ColumnsReadAsTheyAreStored) {
-  testDb_->exec({"CREATE TABLE t (n INTEGER, c2 CHAR(2), v VARCHAR(10), u VARCHAR(10) CHARACTER SET UTF8, "
-                 "big BIGINT, txt VARCHAR(10))",
-                 // The test support sends text in the ANSI code page, so the
-                 // UTF-8 bytes go in as a hexadecimal literal.
-                 "INSERT INTO t VALUES (7, 'S', 'año', CAST(x'61C3B16F' AS VARCHAR(10) CHARACTER SET UTF8), "
-                 "1099511627776, 'abc')",
-                 "INSERT INTO t (n) VALUES (NULL)"});
+  testDb_->exec(
+      {"CREATE TABLE t (n INTEGER, c2 CHAR(2), v VARCHAR(10), u VARCHAR(10) CHARACTER SET UTF8, "
+       "big BIGINT, txt VARCHAR(10))",
+       // The test support sends text in the ANSI code page, so the
+       // UTF-8 bytes go in as a hexadecimal literal.
+       "INSERT INTO t VALUES (7, 'S', 'año', CAST(x'61C3B16F' AS VARCHAR(10) CHARACTER SET UTF8), "
+       "1099511627776, 'abc')",
+       "INSERT INTO t (n) VALUES (NULL)"});
   connect();
   run({"select n, c2, v, u, big, txt from t order by n nulls last"});
   ASSERT_FALSE(q_.Eof());

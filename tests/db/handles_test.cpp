@@ -28,18 +28,27 @@ struct Objects {
   std::unique_ptr<db::Statement> q;
   void destroy(Object o) {
     switch (o) {
-      case kDatabase: db.reset(); break;
-      case kTransaction: tr.reset(); break;
-      case kStatement: q.reset(); break;
+      case kDatabase:
+        db.reset();
+        break;
+      case kTransaction:
+        tr.reset();
+        break;
+      case kStatement:
+        q.reset();
+        break;
     }
   }
 };
 
 const char* name(Object o) {
   switch (o) {
-    case kDatabase: return "connection";
-    case kTransaction: return "transaction";
-    case kStatement: return "statement";
+    case kDatabase:
+      return "connection";
+    case kTransaction:
+      return "transaction";
+    case kStatement:
+      return "statement";
   }
   return "";
 }

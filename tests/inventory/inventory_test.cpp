@@ -105,15 +105,13 @@ TEST_F(InventoryTest, LoadingFillsBothListsAndPreselectsTheDefaultWarehouse) {
 
 TEST_F(InventoryTest, ConceptsShowTheirNatureAndAreListedEntriesFirst) {
   const std::string name50 = std::string(45, 'N') + "12345";
-  db_->exec({"INSERT INTO conceptos_in VALUES (1, 'S', 'Venta')",
-             "INSERT INTO conceptos_in VALUES (2, 'E', 'Compra')",
+  db_->exec({"INSERT INTO conceptos_in VALUES (1, 'S', 'Venta')", "INSERT INTO conceptos_in VALUES (2, 'E', 'Compra')",
              "INSERT INTO conceptos_in VALUES (3, 'E', 'Ajuste')",
              "INSERT INTO conceptos_in VALUES (4, 'e', 'Minúscula')",
              "INSERT INTO conceptos_in VALUES (5, 'S', '" + name50 + "XYZ')"});
   app::TfMainInv& w = connected();
   EXPECT_EQ(items(w.vConInv), (std::vector<std::string>{"< Todos >", "Entrada - Ajuste", "Entrada - Compra",
-                                                        "Salida  - " + std::string(45, 'N'), "Salida  - Venta",
-                                                        ""}));
+                                                        "Salida  - " + std::string(45, 'N'), "Salida  - Venta", ""}));
   ASSERT_EQ(w.mConceptos.records().size(), 5u);
   EXPECT_EQ(w.mConceptos.records()[2].Nombre, name50);  // cut at 50 characters
   // A concept with an empty display text still sets its id.
@@ -141,8 +139,8 @@ TEST_F(InventoryTest, AccentedNamesReachTheCombosAsTheCompanyStoresThem) {
     std::vector<std::string> ddl = {
         "DROP TABLE almacenes", "DROP TABLE conceptos_in",
         "CREATE TABLE almacenes (almacen_id INTEGER, nombre VARCHAR(100)" + text + ", es_predet CHAR(1)" + text + ")",
-        "CREATE TABLE conceptos_in (concepto_in_id INTEGER, naturaleza CHAR(1)" + text + ", nombre VARCHAR(50)" +
-            text + ")"};
+        "CREATE TABLE conceptos_in (concepto_in_id INTEGER, naturaleza CHAR(1)" + text + ", nombre VARCHAR(50)" + text +
+            ")"};
     std::vector<std::string> expectedAlm{"< Todos >"}, expectedCon{"< Todos >"};
     for (std::size_t i = 0; i < c.warehouses.size(); ++i) {
       ddl.push_back("INSERT INTO almacenes VALUES (" + std::to_string(i + 1) + ", '" + c.warehouses[i] + "', 'S')");
@@ -272,8 +270,8 @@ TEST_F(QueueTest, EnviarQueuesTheDocumentsOfTheRangeAndFilters) {
     setRange(c.from, c.to);
     choose(w.vConInv, c.inventoryConcept);
     choose(w.vAlm, c.warehouse);
-    const std::string message = c.ids.size() == 1 ? "Se enviará un documento"
-                                                  : "Se enviarán " + std::to_string(c.ids.size()) + " documentos";
+    const std::string message =
+        c.ids.size() == 1 ? "Se enviará un documento" : "Se enviarán " + std::to_string(c.ids.size()) + " documentos";
     EXPECT_EQ(press(w.bEnviar), (std::vector<ShownBox>{{message, "Aviso", kAviso}}));
     std::vector<std::string> expected{"77|101|U"};
     for (int id : c.ids) expected.push_back("1012|" + std::to_string(id) + "|U");
@@ -300,7 +298,8 @@ TEST_F(QueueTest, ConnectingAgainTakesTheWarehouseBackAndKeepsAListedConcept) {
     SCOPED_TRACE(c.what);
     stop();
     box_.shown.clear();
-    db_->exec({"UPDATE almacenes SET es_predet = 'N'", "UPDATE OR INSERT INTO conceptos_in VALUES (10, 'E', 'Compra')"});
+    db_->exec(
+        {"UPDATE almacenes SET es_predet = 'N'", "UPDATE OR INSERT INTO conceptos_in VALUES (10, 'E', 'Compra')"});
     app::TfMainInv& w = connected();
     w.vAlm->setCurrentIndex(w.vAlm->findText("Norte"));
     w.vConInv->setCurrentIndex(w.vConInv->findText("Entrada - Compra"));
@@ -412,10 +411,14 @@ TEST_F(QueueTest, EachPressShowsOneWaitCursorLiftedBeforeEveryBox) {
          other->run("update exp_sync_id set d_tipo = 'X' where id = 5000");
        },
        [&] { press(window_->bNoEnviar); }, error},
-      {"choosing a warehouse calls no database", [&] { other.reset(); },
-       [&] { window_->vAlm->setCurrentIndex(1); }, {}},
-      {"Enviar with the connection closed fails before reaching it", [&] { conectar("wrong"); },
-       [&] { press(window_->bEnviar); }, {"box Tornavel"}},
+      {"choosing a warehouse calls no database",
+       [&] { other.reset(); },
+       [&] { window_->vAlm->setCurrentIndex(1); },
+       {}},
+      {"Enviar with the connection closed fails before reaching it",
+       [&] { conectar("wrong"); },
+       [&] { press(window_->bEnviar); },
+       {"box Tornavel"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

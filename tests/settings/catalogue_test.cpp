@@ -32,12 +32,20 @@ std::string catalogue(const std::string& entries) {
          "</ProgramData>\n";
 }
 
-std::string entry(const std::string& name, const std::string& body) { return "<" + name + ">" + body + "</" + name + ">\n"; }
+std::string entry(const std::string& name, const std::string& body) {
+  return "<" + name + ">" + body + "</" + name + ">\n";
+}
 
 TEST(QuitaGuiones, RemovesOneUnderscoreAtEachEnd) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"_EMPRESAS_", "EMPRESAS"}, {"EMPRESAS", "EMPRESAS"}, {"__EMPRESAS__", "_EMPRESAS_"},
-      {"_EMPRESAS", "EMPRESAS"},  {"EMPRESAS_", "EMPRESAS"}, {"_", ""}, {"__", ""}, {"", ""},
+      {"_EMPRESAS_", "EMPRESAS"},
+      {"EMPRESAS", "EMPRESAS"},
+      {"__EMPRESAS__", "_EMPRESAS_"},
+      {"_EMPRESAS", "EMPRESAS"},
+      {"EMPRESAS_", "EMPRESAS"},
+      {"_", ""},
+      {"__", ""},
+      {"", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(QuitaGuiones(in), out) << in;
 }
@@ -55,29 +63,26 @@ TEST(LeeConexionXML, FindsTheEntryAndComposesThePath) {
        "EMPRESAS", "SRV01/3051:C:\\Datos\\EMPRESA.fdb"},
       {"name without underscores", entry("EMPRESAS", "<Nombre_del_servidor>host</Nombre_del_servidor>" + dir),
        "EMPRESAS", "host:C:\\Datos\\EMPRESA.fdb"},
-      {"two underscores each side match only a name with one", entry("__EMPRESAS__", dir), "EMPRESAS",
-       std::nullopt},
-      {"two underscores each side, name with one", entry("__EMPRESAS__", dir), "_EMPRESAS_",
-       "C:\\Datos\\EMPRESA.fdb"},
+      {"two underscores each side match only a name with one", entry("__EMPRESAS__", dir), "EMPRESAS", std::nullopt},
+      {"two underscores each side, name with one", entry("__EMPRESAS__", dir), "_EMPRESAS_", "C:\\Datos\\EMPRESA.fdb"},
       {"letter case counts", entry("Empresas", dir), "EMPRESAS", std::nullopt},
-      {"empty server element", entry("EMPRESAS", "<Nombre_del_servidor/>" + dir), "EMPRESAS",
-       "C:\\Datos\\EMPRESA.fdb"},
+      {"empty server element", entry("EMPRESAS", "<Nombre_del_servidor/>" + dir), "EMPRESAS", "C:\\Datos\\EMPRESA.fdb"},
       {"no server element", entry("EMPRESAS", dir), "EMPRESAS", "C:\\Datos\\EMPRESA.fdb"},
-      {"entry without directory is skipped",
-       entry("EMPRESAS", "<Nombre_del_servidor>a</Nombre_del_servidor>"), "EMPRESAS", std::nullopt},
+      {"entry without directory is skipped", entry("EMPRESAS", "<Nombre_del_servidor>a</Nombre_del_servidor>"),
+       "EMPRESAS", std::nullopt},
       {"first entry with a directory wins, the earlier server carries over",
        entry("EMPRESAS", "<Nombre_del_servidor>first</Nombre_del_servidor>") + entry("_EMPRESAS_", dir) +
            entry("EMPRESAS", "<Nombre_del_servidor>third</Nombre_del_servidor>" + dir),
        "EMPRESAS", "first:C:\\Datos\\EMPRESA.fdb"},
-      {"white space in the text is kept",
-       entry("EMPRESAS", "<Directorio_de_datos> D:\\Bases\\ </Directorio_de_datos>"), "EMPRESAS",
-       " D:\\Bases\\ EMPRESA.fdb"},
+      {"white space in the text is kept", entry("EMPRESAS", "<Directorio_de_datos> D:\\Bases\\ </Directorio_de_datos>"),
+       "EMPRESAS", " D:\\Bases\\ EMPRESA.fdb"},
       {"character data serves as text",
        entry("EMPRESAS", "<Directorio_de_datos><![CDATA[D:\\B&B\\]]></Directorio_de_datos>"), "EMPRESAS",
        "D:\\B&B\\EMPRESA.fdb"},
       {"fields matched by local name",
-       entry("EMPRESAS", "<m:Nombre_del_servidor xmlns:m=\"urn:m\">h</m:Nombre_del_servidor>"
-                         "<m:Directorio_de_datos xmlns:m=\"urn:m\">D:\\</m:Directorio_de_datos>"),
+       entry("EMPRESAS",
+             "<m:Nombre_del_servidor xmlns:m=\"urn:m\">h</m:Nombre_del_servidor>"
+             "<m:Directorio_de_datos xmlns:m=\"urn:m\">D:\\</m:Directorio_de_datos>"),
        "EMPRESAS", "h:D:\\EMPRESA.fdb"},
       {"entry matched by full name only",
        entry("m:EMPRESAS", "<Directorio_de_datos xmlns:m=\"urn:m\">D:\\</Directorio_de_datos>"), "EMPRESAS",
@@ -118,8 +123,7 @@ TEST(LeeConexionXML, FieldThatIsNotOnePieceOfTextIsAnError) {
       LeeConexionXML(catalogue(entry("EMPRESAS", body)), "EMPRESAS", "E");
       ADD_FAILURE() << "no error";
     } catch (const XmlCatalogueError& e) {
-      const std::string name =
-          body.rfind("<Nombre", 0) == 0 ? "Nombre_del_servidor" : "Directorio_de_datos";
+      const std::string name = body.rfind("<Nombre", 0) == 0 ? "Nombre_del_servidor" : "Directorio_de_datos";
       EXPECT_EQ(std::string(e.what()), "Element \"" + name + "\" does not contain a single text node");
     }
   }
@@ -138,17 +142,19 @@ TEST(LeeConexionXML, MalformedFileGivesReasonLineAndExcerpt) {
   };
   const std::string line3 = "    <Software version=1>0123456789ñ0123456789012345678901234567890</Software>";
   // Microsip under Wine may write the catalogue in the ANSI code page.
-  const std::string ansiLine3 = "    <Software version=1>Espa\xF1" "a 0123456789012345678901234567890</Software>";
+  const std::string ansiLine3 =
+      "    <Software version=1>Espa\xF1"
+      "a 0123456789012345678901234567890</Software>";
   const std::vector<Case> cases = {
       // Forty characters, not bytes: the "ñ" is one of them.
       {"UTF-8", "<ProgramData>\n  <LocalMachine>\n" + line3 + "\n  </LocalMachine>\n</ProgramData>\n",
        "\r\nLine: 3\r\n    <Software version=1>0123456789ñ01234"},
       {"ISO-8859-1",
-       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<ProgramData>\n" + ansiLine3 +
-           "\n</ProgramData>\n",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<ProgramData>\n" + ansiLine3 + "\n</ProgramData>\n",
        "\r\nLine: 3\r\n    <Software version=1>España 012345678"},
       {"ANSI without a declaration, refused as UTF-8",
-       "<ProgramData>\n  <LocalMachine>\n    <Software>Espa\xF1" "a</Software>\n  </LocalMachine>\n</ProgramData>\n",
+       "<ProgramData>\n  <LocalMachine>\n    <Software>Espa\xF1"
+       "a</Software>\n  </LocalMachine>\n</ProgramData>\n",
        "\r\nLine: 3\r\n    <Software>España</Software>"},
   };
   for (const Case& c : cases) {
@@ -183,9 +189,9 @@ TEST(LeeConexionXML, NeitherEntitiesNorExternalFilesAreExpanded) {
   TempDir dir;
   const auto secret = dir.write("secret.txt", "SECRETO");
   const std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE ProgramData [\n<!ENTITY e SYSTEM \"file://" +
-                          secret.string() +
-                          "\">\n]>\n" + catalogue(entry("EMPRESAS", "<Directorio_de_datos>&e;</Directorio_de_datos>"))
-                                            .substr(std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n").size());
+                          secret.string() + "\">\n]>\n" +
+                          catalogue(entry("EMPRESAS", "<Directorio_de_datos>&e;</Directorio_de_datos>"))
+                              .substr(std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n").size());
   try {
     const auto path = LeeConexionXML(xml, "EMPRESAS", "E");
     ASSERT_TRUE(path.has_value());
@@ -200,8 +206,8 @@ class LookUpCatalogueTest : public ::testing::Test {
  protected:
   void writeXml(const std::string& text) { prefix_.write("drive_c/ProgramData/Microsip/ProgramData.xml", text); }
   void writeRegistry(const std::string& keys) {
-    prefix_.write("system.reg", "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n" +
-                                    keys);
+    prefix_.write("system.reg",
+                  "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n" + keys);
   }
   CatalogueLookup lookup(const std::string& connection, const std::string& company = "EMPRESA") const {
     const WinePlatform platform(prefix_.path().string());

@@ -50,20 +50,42 @@ std::vector<Case> cases() {
       {"CrLf", "[Db]\r\nHost=srv1\r\nPort=3050\r\n", "Db", "Host", "srv1"},
       {"CrOnly", "[Db]\rHost=srv1\rPort=3050", "Db", "Port", "3050"},
       {"KeyBeforeAnySection", "Host=x\n[Db]\n", "Db", "Host", ""},
-      {"Cp1252", "[Db]\nName=Espa\xF1" "a \x80\n", "Db", "Name", "Espa\xC3\xB1" "a \xE2\x82\xAC"},
+      {"Cp1252",
+       "[Db]\nName=Espa\xF1"
+       "a \x80\n",
+       "Db", "Name",
+       "Espa\xC3\xB1"
+       "a \xE2\x82\xAC"},
       {"Cp1252Undefined", "[Db]\nName=\x81\x9D\n", "Db", "Name", "\xC2\x81\xC2\x9D"},
       {"Cp1252SectionName", "[Se\xF1or]\nName=x\n", "Se\xC3\xB1or", "Name", "x"},
-      {"Utf8Bom", kUtf8Bom + "[Db]\nName=Espa\xC3\xB1" "a\n", "Db", "Name", "Espa\xC3\xB1" "a"},
-      {"Utf8BomInvalid", kUtf8Bom + "[Db]\nName=a\xFF" "b\n", "Db", "Name", "a\xEF\xBF\xBD" "b"},
-      {"Utf16Bom", kUtf16Bom + test::utf16le("[Db]\r\nName=Espa\xC3\xB1" "a " + kEmoji + "\r\n"), "Db", "Name",
-       "Espa\xC3\xB1" "a " + kEmoji},
+      {"Utf8Bom",
+       kUtf8Bom + "[Db]\nName=Espa\xC3\xB1"
+                  "a\n",
+       "Db", "Name",
+       "Espa\xC3\xB1"
+       "a"},
+      {"Utf8BomInvalid",
+       kUtf8Bom + "[Db]\nName=a\xFF"
+                  "b\n",
+       "Db", "Name",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"Utf16Bom",
+       kUtf16Bom + test::utf16le("[Db]\r\nName=Espa\xC3\xB1"
+                                 "a " +
+                                 kEmoji + "\r\n"),
+       "Db", "Name",
+       "Espa\xC3\xB1"
+       "a " +
+           kEmoji},
       {"Utf16OddLength", kUtf16Bom + test::utf16le("[Db]\nName=x") + "\x41", "Db", "Name", "x"},
       {"NulEndsValue", "[Db]\nName=ab\0cd\n"s, "Db", "Name", "ab"},
       {"Cut2047", "[Db]\nName=" + std::string(3000, 'x') + "\n", "Db", "Name", std::string(2047, 'x')},
       {"Cut2047AfterQuotes", "[Db]\nName=\"" + std::string(2047, 'x') + "\"\n", "Db", "Name", std::string(2047, 'x')},
       {"CutKeepsWholePair", kUtf8Bom + "[Db]\nName=" + std::string(2045, 'x') + kEmoji + "\n", "Db", "Name",
        std::string(2045, 'x') + kEmoji},
-      {"CutDropsHalfPair", kUtf8Bom + "[Db]\nName=" + std::string(2046, 'x') + kEmoji + "\n", "Db", "Name", std::string(2046, 'x')},
+      {"CutDropsHalfPair", kUtf8Bom + "[Db]\nName=" + std::string(2046, 'x') + kEmoji + "\n", "Db", "Name",
+       std::string(2046, 'x')},
       {"MissingSection", "[Db]\nHost=a\n", "Nope", "Host", ""},
       {"MissingKey", "[Db]\nHost=a\n[Other]\nPort=1\n", "Db", "Port", ""},
       {"EmptyFile", "", "Db", "Host", ""},

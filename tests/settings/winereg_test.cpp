@@ -54,8 +54,8 @@ TEST_F(WinePrefixTest, SoftwareIsReadThroughWow6432NodeOnlyInWin64Prefixes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.arch) + c.path);
-    writeSystemReg(std::string("WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n") +
-                   c.arch + "\n" + keys);
+    writeSystemReg(std::string("WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n") + c.arch + "\n" +
+                   keys);
     const auto key = platform().openLocalMachineKey(c.path);
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->subKeyNames(), c.expected);
@@ -142,21 +142,16 @@ TEST(WineRegistry, NamesMatchAndSortAsWineCompares) {
     bool same;
   };
   const std::vector<Case> cases = {
-      {"ÑANDÚ", "ñandú", true},
-      {"Σ", "σ", true},
-      {"µ", "Μ", false},  // micro sign, Greek capital mu
-      {"ſ", "S", false},
-      {"ς", "σ", false},
-      {"\\x212a", "k", false},  // Kelvin sign
-      {"\\x1e9e", "ß", false},
-      {"\\x1c5", "ǆ", false},  // title-case Dž
+      {"ÑANDÚ", "ñandú", true}, {"Σ", "σ", true},       {"µ", "Μ", false},        // micro sign, Greek capital mu
+      {"ſ", "S", false},        {"ς", "σ", false},      {"\\x212a", "k", false},  // Kelvin sign
+      {"\\x1e9e", "ß", false},  {"\\x1c5", "ǆ", false},                           // title-case Dž
       {"\\x1fbc", "ᾳ", true},  // alpha with prosgegrammeni and with ypogegrammeni
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.written) + " / " + c.lookedUp);
-    const auto reg = WineRegistry::parse(std::string("WINE REGISTRY Version 2\n[Clave\\\\") + c.written +
-                                             "]\n\"" + c.written + "\"=\"valor\"\n",
-                                         "system.reg");
+    const auto reg = WineRegistry::parse(
+        std::string("WINE REGISTRY Version 2\n[Clave\\\\") + c.written + "]\n\"" + c.written + "\"=\"valor\"\n",
+        "system.reg");
     const auto key = reg.openKey(std::string("clave\\") + c.lookedUp);
     EXPECT_EQ(key != nullptr, c.same);
     const auto parent = reg.openKey("clave");
@@ -197,33 +192,32 @@ TEST(WineRegistry, KeyNamedWithALoneSurrogateOpensByItsListedName) {
 }
 
 TEST(WineRegistry, ValuesReadAsText) {
-  const auto reg = WineRegistry::parse(
-      kHeader64 +
-          "[Valores] 1700000000\n"
-          "#time=1da0b2c3d4e5f60\n"
-          "#class=\"Clase\"\n"
-          "@=\"predeterminado\"\n"
-          "\"Sz\"=\"hola\"\n"
-          "\"Expand\"=str(2):\"%ProgramData%\\\\Microsip\"\n"
-          "\"Cut\"=\"antes\\0despues\"\n"
-          "\"Dword\"=dword:0000000a\n"
-          "\"BigDword\"=dword:ffffffff\n"
-          "\"Bin\"=hex:0a,ff,1b\n"
-          "\"Long\"=hex:01,02,\\\n"
-          "  03,04,\\\n"
-          "  05\n"
-          "\"HexSz\"=hex(2):41,00,42,00,00,00\n"
-          "\"Qword\"=hex(b):01,00,00,00,00,00,00,00\n"
-          "\"Multi\"=str(7):\"a\\0b\\0\"\n"
-          "\"EmptySz\"=\"\"\n"
-          "\"EmptyBin\"=hex:\n"
-          "\"Dup\"=\"primero\"\n"
-          "\"DUP\"=\"segundo\"\n"
-          "\"Escapes\"=\"q\\\"b\\\\s\\tt\\n\\e\\x41\\101\\xd83d\\xde00\\[\"\n"
-          "\"Utf8\"=\"año\"\n"
-          "\"con \\\"comillas\\\"\"=\"v\"\n"
-          "\n",
-      "system.reg");
+  const auto reg = WineRegistry::parse(kHeader64 +
+                                           "[Valores] 1700000000\n"
+                                           "#time=1da0b2c3d4e5f60\n"
+                                           "#class=\"Clase\"\n"
+                                           "@=\"predeterminado\"\n"
+                                           "\"Sz\"=\"hola\"\n"
+                                           "\"Expand\"=str(2):\"%ProgramData%\\\\Microsip\"\n"
+                                           "\"Cut\"=\"antes\\0despues\"\n"
+                                           "\"Dword\"=dword:0000000a\n"
+                                           "\"BigDword\"=dword:ffffffff\n"
+                                           "\"Bin\"=hex:0a,ff,1b\n"
+                                           "\"Long\"=hex:01,02,\\\n"
+                                           "  03,04,\\\n"
+                                           "  05\n"
+                                           "\"HexSz\"=hex(2):41,00,42,00,00,00\n"
+                                           "\"Qword\"=hex(b):01,00,00,00,00,00,00,00\n"
+                                           "\"Multi\"=str(7):\"a\\0b\\0\"\n"
+                                           "\"EmptySz\"=\"\"\n"
+                                           "\"EmptyBin\"=hex:\n"
+                                           "\"Dup\"=\"primero\"\n"
+                                           "\"DUP\"=\"segundo\"\n"
+                                           "\"Escapes\"=\"q\\\"b\\\\s\\tt\\n\\e\\x41\\101\\xd83d\\xde00\\[\"\n"
+                                           "\"Utf8\"=\"año\"\n"
+                                           "\"con \\\"comillas\\\"\"=\"v\"\n"
+                                           "\n",
+                                       "system.reg");
   const auto key = reg.openKey("valores");
   ASSERT_NE(key, nullptr);
 
@@ -247,7 +241,9 @@ TEST(WineRegistry, ValuesReadAsText) {
       {"EmptyBin", ""},
       {"Missing", ""},
       {"dup", "segundo"},
-      {"Escapes", "q\"b\\s\tt\n\x1b" "AA\xF0\x9F\x98\x80["},
+      {"Escapes",
+       "q\"b\\s\tt\n\x1b"
+       "AA\xF0\x9F\x98\x80["},
       {"Utf8", "año"},
       {"con \"comillas\"", "v"},
   };
@@ -268,7 +264,12 @@ TEST(RegValueAsText, DataAsWindowsMayStoreIt) {
       {4, std::string("\x01\x02", 2), "513"},
       {3, std::string("\x00\xab", 2), "00,AB"},
       // unpaired surrogates, which Windows turns into U+FFFD
-      {1, std::string("a\x00\x00\xde" "b\x00\x3d\xd8", 8), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+      {1,
+       std::string("a\x00\x00\xde"
+                   "b\x00\x3d\xd8",
+                   8),
+       "a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD"},
   };
   for (const Case& c : cases) EXPECT_EQ(regValueAsText(RegValue{c.type, c.data}), c.expected) << c.expected;
 }
@@ -309,8 +310,7 @@ TEST(WineRegistry, BrokenFilesNameTheLine) {
       WineRegistry::parse(c.text, "system.reg");
       ADD_FAILURE() << "parsed without error";
     } catch (const RegistryFileError& e) {
-      EXPECT_EQ(std::string(e.what()).rfind("system.reg: line " + std::to_string(c.line) + ": ", 0), 0u)
-          << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind("system.reg: line " + std::to_string(c.line) + ": ", 0), 0u) << e.what();
     }
   }
 }
@@ -445,11 +445,8 @@ TEST(EqualsIgnoringCase, UnicodeAware) {
     bool equal;
   };
   const std::vector<Case> cases = {
-      {"Conexión", "CONEXIÓN", true},
-      {"Microsip", "microsip", true},
-      {"", "", true},
-      {"Conexion", "Conexión", false},
-      {"abc", "abcd", false},
+      {"Conexión", "CONEXIÓN", true},  {"Microsip", "microsip", true}, {"", "", true},
+      {"Conexion", "Conexión", false}, {"abc", "abcd", false},
   };
   for (const Case& c : cases) EXPECT_EQ(equalsIgnoringCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
 }

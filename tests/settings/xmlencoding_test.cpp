@@ -27,7 +27,10 @@ TEST(Windows1252ForXml, ConvertsWholeCharacters) {
     std::size_t consumed;
   } cases[] = {
       {"ascii", "Datos", 64, "Datos", 5},
-      {"latin-1 letters", "Espa\xF1" "a \xC1", 64, "España Á", 8},
+      {"latin-1 letters",
+       "Espa\xF1"
+       "a \xC1",
+       64, "España Á", 8},
       {"the code page's own range", "\x80\x8A\x9F", 64, "€Š\u0178", 3},
       {"undefined bytes become controls", "\x81\x9D", 64, "\u0081\u009D", 2},
       {"a character that does not fit is left for later", "a\x80", 3, "a", 1},
@@ -45,10 +48,12 @@ TEST(Windows1252ForXml, ACatalogueDeclaredInTheCodePageReadsThroughIt) {
   registerWindows1252Encoding();
   const std::string xml =
       "<?xml version=\"1.0\" encoding=\"Windows-1252\"?>"
-      "<ProgramData><LocalMachine><Software><Microsip><Conexiones><Compa\xF1\xED" "a>"
+      "<ProgramData><LocalMachine><Software><Microsip><Conexiones><Compa\xF1\xED"
+      "a>"
       "<Nombre_del_servidor>srv</Nombre_del_servidor>"
       "<Directorio_de_datos>C:\\Datos \x80\\</Directorio_de_datos>"
-      "</Compa\xF1\xED" "a></Conexiones></Microsip></Software></LocalMachine></ProgramData>";
+      "</Compa\xF1\xED"
+      "a></Conexiones></Microsip></Software></LocalMachine></ProgramData>";
   EXPECT_EQ(LeeConexionXML(xml, "Compañía", "EMPRESA"), "srv:C:\\Datos €\\EMPRESA.fdb");
 }
 

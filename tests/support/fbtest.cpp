@@ -276,9 +276,9 @@ void setReadOnly(const TestDatabase& db, bool readOnly) {
 void setReadOnly(const TestDatabase& db, bool readOnly) {
   const std::string gfix = "gfix -user SYSDBA -password '" + FbServer::password() + "' ";
   const std::string target = " '" + db.path() + "'";
-  for (const std::string& action : {std::string("-shut single -force 0"),
-                                    std::string("-mode ") + (readOnly ? "read_only" : "read_write"),
-                                    std::string("-online")}) {
+  for (const std::string& action :
+       {std::string("-shut single -force 0"), std::string("-mode ") + (readOnly ? "read_only" : "read_write"),
+        std::string("-online")}) {
     const std::string line = gfix + action + target;
     if (std::system(line.c_str()) != 0) throw std::runtime_error("failed: " + line);
   }

@@ -115,8 +115,7 @@ class OwnMemory {
   static constexpr std::size_t kChunk = 1 << 20;
 
   OwnMemory()
-      : buf_(static_cast<char*>(
-            ::mmap(nullptr, kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))) {
+      : buf_(static_cast<char*>(::mmap(nullptr, kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))) {
     if (ready()) fd_ = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
   }
   ~OwnMemory() {
@@ -258,7 +257,7 @@ ScanPassword::ScanPassword() {
   std::random_device random;
   for (int i = 0; i < 20; ++i) {
     char32_t cp = static_cast<unsigned char>(kAlphabet[random() % (sizeof kAlphabet - 1)]);
-    if (i == 4) cp = 0xF1;  // ñ
+    if (i == 4) cp = 0xF1;   // ñ
     if (i == 15) cp = 0xC9;  // É
     if (cp < 0x80) {
       utf8_.push_back(static_cast<char>(cp));
@@ -354,8 +353,10 @@ std::string control(const MemoryScan& scan, const std::string& text) {
   for (const Hit& h : scan.find({{"control", text}}, {})) {
     const std::string kind = h.owner + (h.region.find("freed") != std::string::npos ? ", freed" : "");
     auto it = std::find_if(owners.begin(), owners.end(), [&](const auto& o) { return o.first == kind; });
-    if (it == owners.end()) owners.emplace_back(kind, 1);
-    else ++it->second;
+    if (it == owners.end())
+      owners.emplace_back(kind, 1);
+    else
+      ++it->second;
   }
   std::string out = "control, the same scan for \"" + text + "\", which nothing wipes:";
   for (const auto& [kind, n] : owners) out += "\n  " + std::to_string(n) + " x " + kind;

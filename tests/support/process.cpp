@@ -170,15 +170,15 @@ bool echoes(const Channels& c) {
 void collect(pid_t pid, Channels& c, const Invocation& inv, Outcome& result) {
   int fds[3] = {c.out[0], c.err[0], c.master};
   std::string* sinks[2] = {&result.out, &result.err};
-  Terminal terminal{
-      [&](const std::string& text) {
-        if (c.master >= 0 && ::write(c.master, text.data(), text.size()) < 0) throw std::runtime_error("cannot type");
-      },
-      [&](int sig) {
-        const pid_t job = ::tcgetpgrp(c.master);
-        if (job <= 0 || ::kill(-job, sig) != 0) throw std::runtime_error("no job to signal");
-      },
-      [&] { return echoes(c); }};
+  Terminal terminal{[&](const std::string& text) {
+                      if (c.master >= 0 && ::write(c.master, text.data(), text.size()) < 0)
+                        throw std::runtime_error("cannot type");
+                    },
+                    [&](int sig) {
+                      const pid_t job = ::tcgetpgrp(c.master);
+                      if (job <= 0 || ::kill(-job, sig) != 0) throw std::runtime_error("no job to signal");
+                    },
+                    [&] { return echoes(c); }};
   const std::function<void(int)> signalChild = [pid](int sig) { ::kill(pid, sig); };
   // A child that hangs would hang the suite; after a minute without a word
   // it is killed and the test fails on its status.

@@ -18,8 +18,8 @@ inline std::string xmlCatalogue(const std::string& entries) {
 inline std::string catalogueEntry(const std::string& element, const std::string& server, const std::string& dir) {
   const std::string serverElement =
       server.empty() ? std::string() : "<Nombre_del_servidor>" + server + "</Nombre_del_servidor>";
-  return "<" + element + ">" + serverElement + "<Directorio_de_datos>" + dir + "</Directorio_de_datos></" +
-         element + ">\n";
+  return "<" + element + ">" + serverElement + "<Directorio_de_datos>" + dir + "</Directorio_de_datos></" + element +
+         ">\n";
 }
 
 inline void writeCatalogue(const TempDir& prefix, const std::string& entries) {

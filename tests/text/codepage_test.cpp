@@ -37,8 +37,10 @@ TEST(Utf8ToLocale, RefusesWhatTheLocaleCannotHold) {
     std::string secretText;
   };
   const std::string advice = "; use una configuración regional UTF-8, por ejemplo LANG=es_MX.UTF-8";
-  const std::string ascii = "que la codificación de caracteres de la configuración regional (ANSI_X3.4-1968) no "
-                            "puede representar" + advice;
+  const std::string ascii =
+      "que la codificación de caracteres de la configuración regional (ANSI_X3.4-1968) no "
+      "puede representar" +
+      advice;
   const std::vector<Case> cases = {
       {"C", "/srv/Datos ñ/COMPAÑÍA.fdb", "ñ", "el valor tiene «ñ», " + ascii, "el valor tiene un carácter " + ascii},
       {"C", "年", "年", "el valor tiene «年», " + ascii, "el valor tiene un carácter " + ascii},
@@ -79,7 +81,10 @@ TEST(CodePage, ConvertsBothWays) {
       {"empty", "", ""},
       {"plain ASCII, control characters and NUL included", std::string("Centro\t01\0x", 11),
        std::string("Centro\t01\0x", 11)},
-      {"accents", "Almac\xE9n N\xFA\xF1""ez", "Almacén Núñez"},
+      {"accents",
+       "Almac\xE9n N\xFA\xF1"
+       "ez",
+       "Almacén Núñez"},
       {"only the last byte is not ASCII", "Almacen\xE9", "Almacené"},
       {"the euro sign and typographic quotes", "\x80 \x93x\x94", "€ “x”"},
       {"bytes Windows leaves undefined pass through", "a\x81z", "a\xC2\x81z"},

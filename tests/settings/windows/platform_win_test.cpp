@@ -104,8 +104,8 @@ TEST_F(Win32Registry, NamesSpelledInAnotherCase) {
   }
   const std::vector<std::string> names = connections();
   for (const Entry& e : of(Entry::Kind::Find)) {
-    const auto it = std::find_if(names.begin(), names.end(),
-                                 [&](const std::string& n) { return equalsIgnoringCase(n, e.subkey); });
+    const auto it =
+        std::find_if(names.begin(), names.end(), [&](const std::string& n) { return equalsIgnoringCase(n, e.subkey); });
     EXPECT_EQ(it == names.end() ? probe::kNone : *it, e.expected) << "looking up " << e.subkey;
   }
 }
@@ -165,8 +165,8 @@ TEST(Win32Folders, FileExistsFollowsWindowsNameRules) {
   const std::string folder = platform->specialFolder(kCsidlCommonAppData) + "\\Microsip prueba ñ";
   const std::string file = folder + "\\ProgramData.xml";
   ASSERT_TRUE(CreateDirectoryW(wide(folder.c_str()).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-  const HANDLE h = CreateFileW(wide(file.c_str()).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h =
+      CreateFileW(wide(file.c_str()).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   CloseHandle(h);
 
@@ -175,10 +175,8 @@ TEST(Win32Folders, FileExistsFollowsWindowsNameRules) {
     bool exists;
   };
   const std::vector<Case> cases = {
-      {file, true},
-      {platform->specialFolder(kCsidlCommonAppData) + "\\MICROSIP PRUEBA Ñ\\programdata.XML", true},
-      {folder, false},
-      {folder + "\\Otro.xml", false},
+      {file, true},    {platform->specialFolder(kCsidlCommonAppData) + "\\MICROSIP PRUEBA Ñ\\programdata.XML", true},
+      {folder, false}, {folder + "\\Otro.xml", false},
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(platform->fileExists(c.path), c.exists) << c.path;

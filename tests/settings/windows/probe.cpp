@@ -33,11 +33,20 @@ std::string escape(const std::string& s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out.push_back(c);
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out.push_back(c);
     }
   }
   return out;
@@ -51,10 +60,17 @@ std::string unescape(std::string_view s) {
       continue;
     }
     switch (s[++i]) {
-      case 't': out.push_back('\t'); break;
-      case 'n': out.push_back('\n'); break;
-      case 'r': out.push_back('\r'); break;
-      default: out.push_back(s[i]);
+      case 't':
+        out.push_back('\t');
+        break;
+      case 'n':
+        out.push_back('\n');
+        break;
+      case 'r':
+        out.push_back('\r');
+        break;
+      default:
+        out.push_back(s[i]);
     }
   }
   return out;
@@ -150,7 +166,8 @@ std::vector<Answer> parseAnswers(std::string_view text) {
     if (line.empty()) continue;
     const std::size_t tab = line.find('\t');
     if (tab == std::string::npos) throw std::runtime_error("not an answer: " + line);
-    answers.push_back({unescape(std::string_view(line).substr(0, tab)), unescape(std::string_view(line).substr(tab + 1))});
+    answers.push_back(
+        {unescape(std::string_view(line).substr(0, tab)), unescape(std::string_view(line).substr(tab + 1))});
   }
   return answers;
 }

@@ -22,12 +22,12 @@ inline constexpr const char* kNone = "-";
 struct Entry {
   enum class Kind { Write, Find, Read };
   Kind kind = Kind::Write;
-  std::string view;     // Write: "32" or "64"
-  std::string subkey;   // Write, Read; Find: the name looked up
-  std::string value;    // Write, Read
-  std::string type;     // Write: REG_SZ ...
-  std::string data;     // Write: as reg.exe takes it
-  std::string expected; // Write, Read: the text; Find: the subkey; kNone for absent
+  std::string view;      // Write: "32" or "64"
+  std::string subkey;    // Write, Read; Find: the name looked up
+  std::string value;     // Write, Read
+  std::string type;      // Write: REG_SZ ...
+  std::string data;      // Write: as reg.exe takes it
+  std::string expected;  // Write, Read: the text; Find: the subkey; kNone for absent
 };
 
 // Throws std::runtime_error naming the line on a malformed entry.

@@ -106,12 +106,13 @@ int main(int argc, char** argv) {
       ww = std::max(ww, width(r.onWindows));
     }
     std::size_t differences = 0;
-    std::cout << "  " << pad("question", wq) << " | " << pad("Windows layer under Wine", ww) << " | Linux system.reg reader\n";
+    std::cout << "  " << pad("question", wq) << " | " << pad("Windows layer under Wine", ww)
+              << " | Linux system.reg reader\n";
     std::cout << "  " << std::string(wq, '-') << "-+-" << std::string(ww, '-') << "-+-" << std::string(24, '-') << '\n';
     for (const Row& r : rows) {
       differences += r.differs;
-      std::cout << (r.differs ? "≠ " : "  ") << pad(r.question, wq) << " | " << pad(r.onWindows, ww) << " | " << r.onLinux
-                << '\n';
+      std::cout << (r.differs ? "≠ " : "  ") << pad(r.question, wq) << " | " << pad(r.onWindows, ww) << " | "
+                << r.onLinux << '\n';
     }
     if (differences) {
       std::cout << differences << " of " << rows.size() << " answers differ (marked ≠)\n";
