@@ -45,15 +45,26 @@ std::string asLines(const std::string& text) {
   return out;
 }
 
-void printError(const std::string& text) {
-  std::fprintf(stderr, "tornavel: %s\n", asLines(text).c_str());
-  std::fflush(stderr);
+// Texts are UTF-8. A Windows console shows them right only as UTF-16, in
+// whatever code page it is in; a file or a pipe gets the UTF-8 bytes.
+void write(std::FILE* stream, const std::string& text) {
+#ifdef _WIN32
+  const HANDLE h = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (h && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode)) {
+    std::fflush(stream);
+    const std::wstring wide = utf8ToWide(text);
+    DWORD written = 0;
+    if (WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr)) return;
+  }
+#endif
+  std::fputs(text.c_str(), stream);
+  std::fflush(stream);
 }
 
-void printResult(const std::string& text) {
-  std::fprintf(stdout, "%s\n", text.c_str());
-  std::fflush(stdout);
-}
+void printError(const std::string& text) { write(stderr, "tornavel: " + asLines(text) + "\n"); }
+
+void printResult(const std::string& text) { write(stdout, text + "\n"); }
 
 struct CompanyDatabase {
   std::string utf8Path;
@@ -228,12 +239,12 @@ int runCliInConsole(int argc, char** argv) {
     } catch (const UsageError& e) {
       // As the system's own tools do: the line that matters, and where the
       // whole usage is.
-      std::fprintf(stderr, "tornavel: %s\nPruebe «tornavel --help» para más información.\n", e.what());
+      write(stderr, std::string("tornavel: ") + e.what() + "\nPruebe «tornavel --help» para más información.\n");
       return kUsage;
     }
     switch (o.command) {
       case Command::kHelp:
-        std::fputs(helpText().c_str(), stdout);
+        write(stdout, helpText());
         return kDone;
       case Command::kVersion:
         printResult(std::string("tornavel ") + TORNAVEL_FILE_VERSION);

@@ -111,6 +111,18 @@ std::optional<std::string> othersCanRead(HANDLE file) {
   return std::nullopt;
 }
 
+// The console's input mode while the prompt reads without echo, put back
+// should the run be ended meanwhile (Ctrl+C, Ctrl+Break, the console closed):
+// the mode belongs to the console, not to the process, and the shell that
+// reads from it next would echo nothing.
+HANDLE promptInput = INVALID_HANDLE_VALUE;
+DWORD promptMode = 0;
+
+BOOL WINAPI restorePromptMode(DWORD) {
+  SetConsoleMode(promptInput, promptMode);
+  return FALSE;  // and the run ends as it would have
+}
+
 }  // namespace
 
 std::optional<Secret> askAtTerminal(const std::string& prompt) {
@@ -121,6 +133,9 @@ std::optional<Secret> askAtTerminal(const std::string& prompt) {
   DWORD before = 0;
   if (in.h == INVALID_HANDLE_VALUE || out.h == INVALID_HANDLE_VALUE || !GetConsoleMode(in.h, &before))
     return std::nullopt;
+  promptInput = in.h;
+  promptMode = before;
+  SetConsoleCtrlHandler(restorePromptMode, TRUE);
   SetConsoleMode(in.h, (before & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT);
   const std::wstring q = utf8ToWide(prompt);
   DWORD written = 0;
@@ -129,6 +144,7 @@ std::optional<Secret> askAtTerminal(const std::string& prompt) {
   DWORD readCount = 0;
   const BOOL ok = ReadConsoleW(in.h, buf, 255, &readCount, nullptr);
   SetConsoleMode(in.h, before);
+  SetConsoleCtrlHandler(restorePromptMode, FALSE);
   WriteConsoleW(out.h, L"\r\n", 2, &written, nullptr);
   int n = ok ? static_cast<int>(readCount) : 0;
   while (n > 0 && (buf[n - 1] == L'\n' || buf[n - 1] == L'\r')) --n;
