@@ -258,9 +258,10 @@ TEST_F(CliTest, HelpAndVersion) {
   Outcome r = tornavel({"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  for (const char* part : {"tornavel enviar --desde AAAA-MM-DD --hasta AAAA-MM-DD", "tornavel no-enviar",
-                           "tornavel pendientes", "ISC_PASSWORD", "--contrasena-archivo",
-                           "Estado de salida:", "  2  uso", "  3  configuración", "  4  conexión", "  5  operación"})
+  for (const char* part :
+       {"tornavel enviar --desde AAAA-MM-DD --hasta AAAA-MM-DD", "tornavel no-enviar", "tornavel pendientes",
+        "ISC_PASSWORD", "--contrasena-archivo", "Estado de salida:", "  2  uso", "  3  configuración", "  4  conexión",
+        "  5  operación", "  6  no se puede escribir el registro", "--registro ARCH"})
     EXPECT_TRUE(contains(r.out, part)) << part;
   // What the password sources and --simular promise, word for word: the
   // order the sources are tried in, and that a rollback gives no generator
@@ -843,6 +844,8 @@ TEST_F(CliTest, RegistroLeavesOneLinePerRunSayingHowItEnded) {
   std::size_t lines = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // A file's mode says nothing to the Windows program, which reads its access list.
+    if (!c.password && !linuxProgram()) continue;
     c.arrange();
     Invocation inv;
     inv.env["ISC_PASSWORD"] = c.password;
