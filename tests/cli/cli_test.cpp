@@ -908,6 +908,24 @@ TEST_F(CliTest, ARegistroThatCannotBeOpenedStopsTheRun) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists(missing));
+  // A command line refused after naming such a journal: both are said, and
+  // the journal's status wins, as nothing could be kept of the run.
+  const Outcome r = tornavel({"enviar", "--registro", folder, "--desde", "2026-12-01", "--hasta", "2026-12-32"});
+  EXPECT_EQ(r.status, 6);
+  EXPECT_EQ(r.err, "tornavel: no se puede escribir el registro " + folder +
+                       ": es una carpeta\ntornavel: fecha no válida en --hasta: \"2026-12-32\" (se espera "
+                       "AAAA-MM-DD)\nPruebe «tornavel --help» para más información.\n");
+}
+
+// The line is written once the work is done: when it cannot be (a full
+// disk), the run says so and keeps the status of what it did, which stands.
+TEST_F(CliTest, ARegistroThatCannotBeWrittenAtTheEndKeepsTheRunsStatus) {
+  if (!linuxProgram() || !std::filesystem::exists("/dev/full")) GTEST_SKIP() << "/dev/full is Linux's";
+  const Outcome r = tornavel(plus(kDecember, {"--registro", "/dev/full"}));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Se enviarán 4 documentos\n");
+  EXPECT_EQ(r.err, "tornavel: no se pudo escribir en el registro /dev/full: no queda espacio en el disco\n");
+  EXPECT_EQ(queue(), (std::vector<std::string>{"1012|101|U", "1012|102|U", "1012|103|U", "1012|104|U", "1013|7|U"}));
 }
 
 // SIGTERM in the middle of a long "enviar" (a trigger that takes its time
