@@ -2,14 +2,17 @@
 
 #include <clocale>
 #include <cstdint>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "cli/journal.h"
 #include "cli/options.h"
 #include "cli/password.h"
 #include "db/database.h"
@@ -62,7 +65,22 @@ void write(std::FILE* stream, const std::string& text) {
   std::fflush(stream);
 }
 
-void printError(const std::string& text) { write(stderr, "tornavel: " + asLines(text) + "\n"); }
+// The last error said, which the journal gives as the reason a run failed.
+// Warnings go the same way, but an error, when there is one, comes after
+// them.
+std::string lastError;
+
+void printError(const std::string& text) {
+  lastError = text;
+  write(stderr, "tornavel: " + asLines(text) + "\n");
+}
+
+// As the system's own tools do: the line that matters, and where the whole
+// usage is.
+void printUsageError(const std::string& text) {
+  lastError = text;
+  write(stderr, "tornavel: " + text + "\nPruebe «tornavel --help» para más información.\n");
+}
 
 void printResult(const std::string& text) { write(stdout, text + "\n"); }
 
@@ -89,12 +107,13 @@ std::optional<CompanyDatabase> findCompany(const settings::Platform& platform) {
 // the run ends with.
 class LineReport : public inventory::Report {
  public:
-  explicit LineReport(bool simulate) : simulate_(simulate) {}
+  LineReport(bool simulate, std::optional<std::int64_t>& count) : simulate_(simulate), count_(count) {}
 
   bool count(inventory::Operation op, std::int64_t) override {
     return !simulate_ && op != inventory::Operation::kCountQueued;
   }
   void done(inventory::Operation op, std::int64_t n, bool committed) override {
+    count_ = n;
     printResult(inventory::queueMessage(op, n, !committed));
   }
   void error(const std::exception& e) override { fail(e, e.what()); }
@@ -113,13 +132,14 @@ class LineReport : public inventory::Report {
   }
 
   bool simulate_;
+  std::optional<std::int64_t>& count_;
   int status_ = kDone;
 };
 
 // The command, in the one transaction, committed only when it went through
 // (rolled back when simulated) and rolled back whole on any failure.
-int operate(const Options& o, db::Transaction& TranUPD, db::Statement& Query) {
-  LineReport report(o.simulate);
+int operate(const Options& o, db::Transaction& TranUPD, db::Statement& Query, std::optional<std::int64_t>& count) {
+  LineReport report(o.simulate, count);
   if (o.command == Command::kQueue)
     inventory::queueListedDocuments(TranUPD, Query, report, {o.from, o.to, o.inventoryConcept, o.warehouse});
   else if (o.command == Command::kUnqueue)
@@ -143,7 +163,7 @@ std::string reasonOf(const std::error_code& ec) {
 #endif
 }
 
-int run(const Options& o) {
+int run(const Options& o, std::optional<std::int64_t>& count) {
   if (o.folder) {
     std::error_code ec;
     std::filesystem::current_path(utf8Path(*o.folder), ec);
@@ -187,7 +207,7 @@ int run(const Options& o) {
     printError(inventory::kEndRequested);
     return kFailed;
   }
-  return operate(o, TranUPD, Query);
+  return operate(o, TranUPD, Query, count);
 }
 
 // The arguments in UTF-8: Windows hands `main` the ANSI code page's version,
@@ -223,25 +243,8 @@ void useParentConsole() {
 }
 #endif
 
-int runCliInConsole(int argc, char** argv) {
-#ifdef _WIN32
-  useParentConsole();
-#else
-  // No toolkit takes the user's locale here, and the Firebird client reads
-  // it once, at its first call, for the encoding of file names: without it
-  // an accented company's file could not be named.
-  std::setlocale(LC_CTYPE, "");
-#endif
+int runCommand(const Options& o, std::optional<std::int64_t>& count) {
   try {
-    Options o;
-    try {
-      o = parseOptions(arguments(argc, argv));
-    } catch (const UsageError& e) {
-      // As the system's own tools do: the line that matters, and where the
-      // whole usage is.
-      write(stderr, std::string("tornavel: ") + e.what() + "\nPruebe «tornavel --help» para más información.\n");
-      return kUsage;
-    }
     switch (o.command) {
       case Command::kHelp:
         write(stdout, helpText());
@@ -252,7 +255,7 @@ int runCliInConsole(int argc, char** argv) {
       case Command::kQueue:
       case Command::kUnqueue:
       case Command::kCountQueued:
-        return run(o);
+        return run(o, count);
     }
   } catch (const std::exception& e) {
     printError(e.what());
@@ -260,6 +263,89 @@ int runCliInConsole(int argc, char** argv) {
     printError("error inesperado");
   }
   return kUnexpected;
+}
+
+Outcome outcomeOf(const Options& o, int status) {
+  switch (status) {
+    case kDone:
+      if (o.command == Command::kCountQueued) return Outcome::kCounted;
+      return o.simulate ? Outcome::kSimulated : Outcome::kCommitted;
+    case kUsage:
+      return Outcome::kRefusedUsage;
+    case kSettings:
+      return Outcome::kRefusedSettings;
+    case kLogin:
+      return Outcome::kRefusedLogin;
+    case kFailed:
+      return Outcome::kRolledBack;
+    default:
+      return Outcome::kUnexpected;
+  }
+}
+
+int runCliInConsole(int argc, char** argv) {
+#ifdef _WIN32
+  useParentConsole();
+#else
+  // No toolkit takes the user's locale here, and the Firebird client reads
+  // it once, at its first call, for the encoding of file names: without it
+  // an accented company's file could not be named.
+  std::setlocale(LC_CTYPE, "");
+#endif
+  const auto started = std::chrono::system_clock::now();
+  Options o;
+  std::optional<std::string> usageError;
+  try {
+    parseOptions(arguments(argc, argv), o);
+  } catch (const UsageError& e) {
+    usageError = e.what();
+  } catch (const std::exception& e) {
+    printError(e.what());
+    return kUnexpected;
+  }
+
+  // The journal is opened before anything is read, asked for or opened: a
+  // run that could leave no line does nothing at all. Help and the version
+  // are no runs. A command line refused before its --registro was read
+  // names no journal, and leaves no line.
+  const bool isRun = usageError || (o.command != Command::kHelp && o.command != Command::kVersion);
+  std::unique_ptr<Journal> journal;
+  if (o.journal && isRun) {
+    try {
+      journal = openJournal(*o.journal);
+    } catch (const std::exception& e) {
+      printError(e.what());
+      if (usageError) printUsageError(*usageError);
+      return kJournal;
+    }
+  }
+
+  std::optional<std::int64_t> count;
+  int status = kUsage;
+  if (usageError)
+    printUsageError(*usageError);
+  else
+    status = runCommand(o, count);
+
+  if (journal) {
+    // The run's work is done, or refused, by now: a line that cannot be
+    // written is said, and the run keeps the status of what it did.
+    try {
+      JournalLine line;
+      line.time = localTimestamp(started);
+      line.machine = machineName();
+      line.user = userName();
+      line.request = o.request;
+      if (status == kDone) line.count = count;
+      line.outcome = outcomeOf(o, status);
+      if (status != kDone) line.reason = lastError;
+      line.status = status;
+      journal->append(journalText(line));
+    } catch (const std::exception& e) {
+      printError(e.what());
+    }
+  }
+  return status;
 }
 
 }  // namespace

@@ -24,9 +24,12 @@ const std::vector<CommandSpec>& commands() {
   return kCommands;
 }
 
-const std::set<std::string> kCommon = {"--carpeta", "--contrasena-archivo"};
-const std::set<std::string> kWithValue = {"--desde",   "--hasta",   "--concepto",
-                                          "--almacen", "--carpeta", "--contrasena-archivo"};
+const std::set<std::string> kCommon = {"--carpeta", "--contrasena-archivo", "--registro"};
+const std::set<std::string> kWithValue = {"--desde",   "--hasta",    "--concepto",          "--almacen",
+                                          "--carpeta", "--registro", "--contrasena-archivo"};
+// The options a journal line repeats, in its order.
+const std::vector<std::string> kRequested = {"--desde",   "--hasta",   "--concepto",          "--almacen",
+                                             "--simular", "--carpeta", "--contrasena-archivo"};
 const std::set<std::string> kWithoutValue = {"--simular", "--help", "--version"};
 
 // A filter is an integer id; -1 stands for all, as in the window's combos.
@@ -45,8 +48,8 @@ struct Arguments {
   std::string commandName;
 };
 
-Arguments split(const std::vector<std::string>& args) {
-  Arguments a;
+// Into `a`, which keeps what was read before a fault.
+void split(const std::vector<std::string>& args, Arguments& a) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.rfind("--", 0) != 0 || arg == "--") {
@@ -73,7 +76,19 @@ Arguments split(const std::vector<std::string>& args) {
     }
     a.values[option] = value;
   }
-  return a;
+}
+
+// What the journal needs of the arguments read so far.
+void describe(const Arguments& a, Options& o) {
+  if (const auto it = a.values.find("--registro"); it != a.values.end() && !it->second.empty()) o.journal = it->second;
+  o.request.clear();
+  if (!a.commandName.empty()) o.request.push_back(a.commandName);
+  for (const std::string& option : kRequested) {
+    const auto it = a.values.find(option);
+    if (it == a.values.end()) continue;
+    o.request.push_back(option);
+    if (kWithValue.count(option)) o.request.push_back(it->second);
+  }
 }
 
 // The values of the command's options, each checked, into `o`.
@@ -101,6 +116,7 @@ void readValues(Options& o, std::map<std::string, std::string>& values) {
     if (values["--contrasena-archivo"].empty()) throw UsageError("--contrasena-archivo necesita un archivo");
     o.passwordFile = values["--contrasena-archivo"];
   }
+  if (values.count("--registro") && values["--registro"].empty()) throw UsageError("--registro necesita un archivo");
 }
 
 }  // namespace
@@ -120,14 +136,27 @@ std::optional<std::chrono::year_month_day> parseDate(const std::string& text) {
 
 Options parseOptions(const std::vector<std::string>& args) {
   Options o;
-  auto [values, commandName] = split(args);
+  parseOptions(args, o);
+  return o;
+}
+
+void parseOptions(const std::vector<std::string>& args, Options& o) {
+  Arguments a;
+  try {
+    split(args, a);
+  } catch (const UsageError&) {
+    describe(a, o);
+    throw;
+  }
+  describe(a, o);
+  auto& [values, commandName] = a;
   if (values.count("--help")) {
     o.command = Command::kHelp;
-    return o;
+    return;
   }
   if (values.count("--version")) {
     o.command = Command::kVersion;
-    return o;
+    return;
   }
   if (commandName.empty()) throw UsageError("falta la orden: enviar, no-enviar o pendientes");
   const auto command =
@@ -138,7 +167,6 @@ Options parseOptions(const std::vector<std::string>& args) {
     if (!kCommon.count(option) && !command->options.count(option))
       throw UsageError("la opción " + option + " no vale para la orden " + commandName);
   readValues(o, values);
-  return o;
 }
 
 std::string helpText() {
@@ -166,6 +194,10 @@ Opciones:
   --contrasena-archivo ARCH  lee la contraseña de ARCH, un archivo normal,
                              suyo o de root, que solo su dueño puede leer
                              (chmod 600)
+  --registro ARCH            añade a ARCH una línea por ejecución: cuándo,
+                             equipo, usuario, orden, documentos, resultado y
+                             estado (nunca la contraseña); si no se puede
+                             escribir, no se hace nada
   --help                     muestra esta ayuda
   --version                  muestra la versión
 
@@ -182,6 +214,7 @@ Estado de salida:
   3  configuración: archivo de Sondel o catálogo de conexiones de Microsip
   4  conexión: sin contraseña, o el acceso a la base de datos falló
   5  operación: falló y se deshizo entera
+  6  no se puede escribir el registro (--registro): no se hizo nada
 )";
 }
 

@@ -20,6 +20,7 @@ enum ExitStatus : int {
   kSettings = 3,    // Sondel's settings or Microsip's catalogue
   kLogin = 4,       // no password, or the login failed
   kFailed = 5,      // the statement failed and was rolled back
+  kJournal = 6,     // the journal cannot be written: nothing was done
 };
 
 // --help and --version stand in for the command: they run instead of it.
@@ -34,6 +35,11 @@ struct Options {
   bool simulate = false;
   std::optional<std::string> folder;
   std::optional<std::string> passwordFile;
+  std::optional<std::string> journal;  // --registro: the file each run appends its line to
+  // The command and its options as read, for the journal: the command's
+  // word, then each option and its value as given, in a fixed order.
+  // --registro itself, --help and --version are left out.
+  std::vector<std::string> request;
 };
 
 // A command line that cannot be run; the message is one Spanish line.
@@ -44,6 +50,10 @@ class UsageError : public std::runtime_error {
 
 // Reads the arguments after the program name. Throws UsageError.
 Options parseOptions(const std::vector<std::string>& args);
+// The same into `o`, which keeps, when the arguments are refused, the
+// journal and the request as far as they were read: a run whose journal was
+// named before the fault still leaves its line.
+void parseOptions(const std::vector<std::string>& args, Options& o);
 
 // "AAAA-MM-DD", a real calendar day; nothing otherwise.
 std::optional<std::chrono::year_month_day> parseDate(const std::string& text);

@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -256,9 +258,10 @@ TEST_F(CliTest, HelpAndVersion) {
   Outcome r = tornavel({"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  for (const char* part : {"tornavel enviar --desde AAAA-MM-DD --hasta AAAA-MM-DD", "tornavel no-enviar",
-                           "tornavel pendientes", "ISC_PASSWORD", "--contrasena-archivo",
-                           "Estado de salida:", "  2  uso", "  3  configuración", "  4  conexión", "  5  operación"})
+  for (const char* part :
+       {"tornavel enviar --desde AAAA-MM-DD --hasta AAAA-MM-DD", "tornavel no-enviar", "tornavel pendientes",
+        "ISC_PASSWORD", "--contrasena-archivo", "Estado de salida:", "  2  uso", "  3  configuración", "  4  conexión",
+        "  5  operación", "  6  no se puede escribir el registro", "--registro ARCH"})
     EXPECT_TRUE(contains(r.out, part)) << part;
   // What the password sources and --simular promise, word for word: the
   // order the sources are tried in, and that a rollback gives no generator
@@ -733,6 +736,196 @@ TEST_F(CliTest, SignalsAtThePromptLeaveTheTerminalAsItWas) {
       EXPECT_EQ(r.out, "Documentos de inventario en la cola: 0\n");
     }
   }
+}
+
+std::string fileText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The journal's lines, each whole: a piece after the last line break would
+// be half a line.
+std::vector<std::string> journalLines(const std::filesystem::path& file) {
+  const std::string text = fileText(file);
+  if (!text.empty() && text.back() != '\n') throw std::runtime_error("a half-line ends " + file.string());
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> tabFields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t from = 0;
+  for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+    fields.push_back(line.substr(from, tab - from));
+  fields.push_back(line.substr(from));
+  return fields;
+}
+
+// Each run with --registro leaves one line, whatever became of it, after the
+// lines of the runs before it; a command line refused before its --registro
+// was read, and help, leave none. Neither the password nor the wrong one
+// tried ever reaches the file.
+TEST_F(CliTest, RegistroLeavesOneLinePerRunSayingHowItEnded) {
+  TempDir logs;
+  const std::filesystem::path journal = logs.path() / "registro.log";
+  const std::string clave =
+      passwordFile(sondel_.path(), "clave", FbServer::password() + "\n", 0600, RunAs{::geteuid(), ::getegid()});
+  TempDir elsewhere;
+  const std::string hasta32 = "fecha no válida en --hasta: \"2026-12-32\" (se espera AAAA-MM-DD)";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // --registro is added at their end
+    std::optional<std::string> password;
+    std::function<void()> arrange, undo;
+    int status;
+    std::string tail;  // the fields after the user's, or "" when the run leaves no line
+  };
+  const auto none = [] {};
+  const std::vector<Case> cases = {
+      {"committed", kDecember, FbServer::password(), none, none, 0,
+       "orden=enviar --desde 2026-12-01 --hasta 2026-12-10\tdocumentos=4\tresultado=confirmado\testado=0"},
+      {"simulated",
+       {"no-enviar", "--simular"},
+       FbServer::password(),
+       none,
+       none,
+       0,
+       "orden=no-enviar --simular\tdocumentos=4\tresultado=simulado\testado=0"},
+      {"counted, the password from a file",
+       {"pendientes", "--contrasena-archivo", clave},
+       std::nullopt,
+       none,
+       none,
+       0,
+       "orden=pendientes --contrasena-archivo " + clave + "\tdocumentos=4\tresultado=contado\testado=0"},
+      {"wrong password",
+       {"no-enviar"},
+       "equivocada",
+       none,
+       none,
+       4,
+       "orden=no-enviar\tdocumentos=-\tresultado=rechazado (conexión): El nombre de usuario o la contraseña no son "
+       "válidos\testado=4"},
+      // The queue refuses the documents it already holds.
+      {"rolled back", plus(kDecember, {"--almacen", "1"}), FbServer::password(),
+       [&] { db_->exec({"CREATE UNIQUE INDEX exp_sync_unico ON exp_sync_id (tabla_id, id)"}); },
+       [&] { db_->exec({"DROP INDEX exp_sync_unico"}); }, 5,
+       "orden=enviar --desde 2026-12-01 --hasta 2026-12-10 --almacen 1\tdocumentos=-\tresultado=deshecho: "},
+      {"no settings in the folder",
+       {"pendientes", "--carpeta", elsewhere.path().string()},
+       FbServer::password(),
+       none,
+       none,
+       3,
+       "orden=pendientes --carpeta " + elsewhere.path().string() +
+           "\tdocumentos=-\tresultado=rechazado (configuración): Este programa debe estar en la misma carpeta que "
+           "Sondel\testado=3"},
+      {"refused after --registro was read",
+       {"enviar", "--desde", "2026-12-01", "--hasta", "2026-12-32"},
+       FbServer::password(),
+       none,
+       none,
+       2,
+       "orden=enviar --desde 2026-12-01 --hasta 2026-12-32\tdocumentos=-\tresultado=rechazado (uso): " + hasta32 +
+           "\testado=2"},
+      {"refused before --registro was read",
+       {"no-enviar", "--pass", "secreto"},
+       FbServer::password(),
+       none,
+       none,
+       2,
+       ""},
+      {"help", {"pendientes", "--help"}, FbServer::password(), none, none, 0, ""},
+  };
+  std::size_t lines = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A file's mode says nothing to the Windows program, which reads its access list.
+    if (!c.password && !linuxProgram()) continue;
+    c.arrange();
+    Invocation inv;
+    inv.env["ISC_PASSWORD"] = c.password;
+    const Outcome r = tornavel(plus(c.args, {"--registro", journal.string()}), inv);
+    c.undo();
+    EXPECT_EQ(r.status, c.status) << r.err;
+    const std::vector<std::string> all = journalLines(journal);
+    if (c.tail.empty()) {
+      EXPECT_EQ(all.size(), lines);
+      continue;
+    }
+    ASSERT_EQ(all.size(), ++lines);
+    const std::vector<std::string> fields = tabFields(all.back());
+    ASSERT_EQ(fields.size(), 7u) << all.back();
+    EXPECT_TRUE(std::regex_match(fields[0], std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)"))) << fields[0];
+    if (linuxProgram()) {
+      char host[256] = {};
+      ::gethostname(host, sizeof host - 1);
+      EXPECT_EQ(fields[1], std::string("equipo=") + host);
+      EXPECT_EQ(fields[2], std::string("usuario=") + ::getpwuid(::geteuid())->pw_name);
+    }
+    std::string tail;
+    for (std::size_t i = 3; i < fields.size(); ++i) tail += (i > 3 ? "\t" : "") + fields[i];
+    if (c.status == 5) {
+      // Why, in the words the run said it: the first line of its error.
+      const std::string said = r.err.substr(0, r.err.find('\n')).substr(std::string("tornavel: ").size());
+      EXPECT_EQ(said.rfind("Invalid insert or update value(s)", 0), 0u) << r.err;
+      EXPECT_EQ(tail, c.tail + said + "\testado=5");
+    } else {
+      EXPECT_EQ(tail, c.tail);
+    }
+  }
+  const std::string text = fileText(journal);
+  for (const std::string& secret : {FbServer::password(), std::string("equivocada"), std::string("secreto")})
+    EXPECT_FALSE(contains(text, secret)) << text;
+}
+
+// A journal that cannot be opened stops the run before anything is read or
+// asked for: nothing is done, and the status says why.
+TEST_F(CliTest, ARegistroThatCannotBeOpenedStopsTheRun) {
+  enqueue({102});
+  const std::vector<std::string> before = queue();
+  const std::string folder = sondel_.path().string();
+  const std::string missing = (sondel_.path() / "no-existe" / "registro.log").string();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {folder, "tornavel: no se puede escribir el registro " + folder + ": es una carpeta\n"},
+      {missing, "tornavel: no se puede escribir el registro " + missing + ": no existe la carpeta en la que iría\n"},
+  };
+  for (const auto& [path, err] : cases) {
+    SCOPED_TRACE(path);
+    // No password anywhere: a run that went on would say so first.
+    Invocation inv;
+    inv.env["ISC_PASSWORD"] = std::nullopt;
+    for (const std::vector<std::string>& args : {kDecember, std::vector<std::string>{"no-enviar"}}) {
+      const Outcome r = tornavel(plus(args, {"--registro", path}), inv);
+      EXPECT_EQ(r.status, 6);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, err);
+      EXPECT_EQ(queue(), before);
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  // A command line refused after naming such a journal: both are said, and
+  // the journal's status wins, as nothing could be kept of the run.
+  const Outcome r = tornavel({"enviar", "--registro", folder, "--desde", "2026-12-01", "--hasta", "2026-12-32"});
+  EXPECT_EQ(r.status, 6);
+  EXPECT_EQ(r.err, "tornavel: no se puede escribir el registro " + folder +
+                       ": es una carpeta\ntornavel: fecha no válida en --hasta: \"2026-12-32\" (se espera "
+                       "AAAA-MM-DD)\nPruebe «tornavel --help» para más información.\n");
+}
+
+// The line is written once the work is done: when it cannot be (a full
+// disk), the run says so and keeps the status of what it did, which stands.
+TEST_F(CliTest, ARegistroThatCannotBeWrittenAtTheEndKeepsTheRunsStatus) {
+  if (!linuxProgram() || !std::filesystem::exists("/dev/full")) GTEST_SKIP() << "/dev/full is Linux's";
+  const Outcome r = tornavel(plus(kDecember, {"--registro", "/dev/full"}));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Se enviarán 4 documentos\n");
+  EXPECT_EQ(r.err, "tornavel: no se pudo escribir en el registro /dev/full: no queda espacio en el disco\n");
+  EXPECT_EQ(queue(), (std::vector<std::string>{"1012|101|U", "1012|102|U", "1012|103|U", "1012|104|U", "1013|7|U"}));
 }
 
 // SIGTERM in the middle of a long "enviar" (a trigger that takes its time
