@@ -17,6 +17,12 @@
 
 Unicode true
 ManifestDPIAware true
+!ifdef SIGN
+  ; The uninstaller is signed before it is packed into the installer, and the
+  ; installer once it is written.
+  !uninstfinalize '"${SIGN}" "%1"' = 0
+  !finalize '"${SIGN}" "%1"' = 0
+!endif
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
 
@@ -213,6 +219,14 @@ FunctionEnd
 
 Section "Tornavel" SecMain
   SectionIn RO
+  ; An earlier installation in this folder is removed first by its own
+  ; uninstaller, which knows its files: none of them is left behind, and the
+  ; one uninstall entry is this version's. Run in place (_?=), it waits, and
+  ; what it removes of the settings is written again below.
+  ${If} ${FileExists} "$INSTDIR\uninstall.exe"
+    ExecWait '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
+    Delete "$INSTDIR\uninstall.exe"
+  ${EndIf}
   SetOutPath "$INSTDIR"
   !include "${FILES}"
   Delete "$INSTDIR\instalacion.log"
