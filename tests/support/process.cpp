@@ -181,10 +181,8 @@ void collect(pid_t pid, Channels& c, const Invocation& inv, Outcome& result) {
                     [&] { return echoes(c); }};
   const std::function<void(int)> signalChild = [pid](int sig) { ::kill(pid, sig); };
   // A child that hangs would hang the suite; after a minute without a word
-  // it is killed and the test fails on its status. Under valgrind a child
-  // runs some fifty times slower, and the memory check allows it longer.
-  const char* limit = std::getenv("TORNAVEL_TEST_SILENCE_SECONDS");
-  const int kSilenceLimitMs = (limit && std::atoi(limit) > 0 ? std::atoi(limit) : 60) * 1000;
+  // it is killed and the test fails on its status.
+  constexpr int kSilenceLimitMs = 60000;
   while (fds[0] >= 0 || fds[1] >= 0) {
     pollfd p[3];
     int n = 0;
