@@ -50,8 +50,17 @@ void setDisposition(int sig, void (*handler)(int)) {
   ::sigaction(sig, &sa, nullptr);
 }
 
-// In the child, after fork: async-signal-safe calls only.
+// In the child, after fork: async-signal-safe calls only. The program starts
+// as from a desktop or an interactive shell, whatever the suite itself was
+// started under: nohup ignores SIGHUP, and a non-interactive shell's
+// background jobs ignore SIGINT and SIGQUIT; inherited, those would keep the
+// program from ever seeing the signals the tests send it. Only what the test
+// asks for is ignored.
 [[noreturn]] void execProgram(char* const argv[], char* const envp[], const std::vector<int>& ignored) {
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) setDisposition(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int sig : ignored) setDisposition(sig, SIG_IGN);
   ::execve(argv[0], argv, envp);
   ::_exit(127);
