@@ -25,7 +25,7 @@ isc_stmt_handle* Database::takeCell() {
   }
   if (!cells_) cells_ = std::make_unique<std::deque<isc_stmt_handle>>();
   // A deque keeps the addresses of what it holds when it grows at its end.
-  return &cells_->emplace_back(0);
+  return &cells_->emplace_back();  // value-initialised: a null handle, whatever its type
 }
 
 void Database::returnCell(isc_stmt_handle* cell) {
