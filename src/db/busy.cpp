@@ -1,5 +1,7 @@
 #include "db/busy.h"
 
+#include <cerrno>
+
 namespace tornavel::db {
 namespace {
 
@@ -30,11 +32,20 @@ void busyHide() {
 
 }  // namespace
 
-Busy::Busy() { busyShow(); }
+// The call into the library follows at once, with errno cleared: the
+// embedded engine reads an errno it never set. Opening its shared files it
+// repeats an fstat that succeeded for as long as errno says EINTR, which is
+// what the event loop's poll leaves behind when a signal interrupted it: a
+// detach after a request to end never came back.
+Busy::Busy() {
+  busyShow();
+  errno = 0;
+}
 
 Busy::Busy(const ClientApi* api, isc_db_handle attachment) : cancellable_(attachment != 0) {
   busyShow();
   if (cancellable_) ending::callBegins(api, attachment);
+  errno = 0;
 }
 
 Busy::~Busy() {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -216,6 +217,7 @@ void Statement::forget() {
   if (isc_stmt_handle* cell = impl_->handle) {
     if (*cell && db_->Connected()) {
       ISC_STATUS_ARRAY st = {};
+      errno = 0;  // as before every call into the library (busy.cpp)
       db_->api_->dsql_free_statement(st, cell, DSQL_drop);
       if (!failed(st)) db_->returnCell(cell);
     } else {

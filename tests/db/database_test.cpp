@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "support/fbtest.h"
+#include "support/tempdir.h"
 
 namespace tornavel::db {
 namespace {
@@ -318,6 +323,48 @@ TEST_F(ServerTest, DestroyingTheObjectsRollsBackAndDetaches) {
     s.run("insert into t values (1)");
   }
   EXPECT_EQ(testDb_->scalar("SELECT COUNT(*) FROM t"), 0);
+}
+
+// The window's event loop, woken by a signal, retries its poll and leaves
+// errno at EINTR; the command line's prompt may too. The embedded engine
+// reads that errno in some of its own loops: every call must come back
+// whatever errno the caller left, the detach after a request to end above all.
+TEST(EmbeddedEngine, EveryCallComesBackWhateverErrnoTheCallerLeft) {
+  ASSERT_TRUE(kLocaleSet);
+  test::TempDir data;
+  const std::string file = (data.path() / "LOCAL.fdb").string();
+  test::createLocalDatabase(file);
+  auto work = std::async(std::launch::async, [&] {
+    Database db("fMainInv.LocalDB");
+    Transaction tr(db, "fMainInv.TranUPD");
+    Statement q(db, tr, "fMainInv.Query");
+    db.DBName = file;
+    db.DBParams = {"lc_ctype=None", "user_name=SYSDBA", "password=x"};
+    const std::vector<std::function<void()>> steps = {
+        [&] { db.Open(); },
+        [&] { tr.StartTransaction(); },
+        [&] {
+          q.SQL().Add("SELECT 1 FROM RDB$DATABASE");
+          q.ExecQuery();
+        },
+        [&] { q.Next(); },
+        [&] { q.Close(); },
+        [&] { tr.Commit(); },
+        [&] { tr.StartTransaction(); },
+        [&] { db.Close(); },
+    };
+    for (const auto& step : steps) {
+      errno = EINTR;
+      step();
+    }
+  });
+  // No measure of time: a call that spins never returns, and a test that
+  // waited for it would only end at the suite's own limit.
+  if (work.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+    std::fprintf(stderr, "a call into the embedded engine never came back\n");
+    std::_Exit(1);
+  }
+  EXPECT_NO_THROW(work.get());
 }
 
 }  // namespace
