@@ -155,8 +155,7 @@ int run(int argc, char** argv) {
   }
   db::ending::install({});  // the application object is about to go
   removeWaitCursor();
-  db::ending::finished();
-  return 0;
+  return db::ending::finished(0);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "cli/cli.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdint>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -48,6 +50,10 @@ std::string asLines(const std::string& text) {
   return out;
 }
 
+// Why standard output could not be written, once it could not: the run's
+// result line is then lost, though what the run did stands.
+std::optional<int> outputLost;
+
 // Texts are UTF-8. A Windows console shows them right only as UTF-16, in
 // whatever code page it is in; a file or a pipe gets the UTF-8 bytes.
 void write(std::FILE* stream, const std::string& text) {
@@ -61,8 +67,22 @@ void write(std::FILE* stream, const std::string& text) {
     if (WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr)) return;
   }
 #endif
-  std::fputs(text.c_str(), stream);
-  std::fflush(stream);
+  errno = 0;
+  const bool written = std::fputs(text.c_str(), stream) >= 0 && std::fflush(stream) == 0;
+  if (!written && stream == stdout && !outputLost) outputLost = errno;
+}
+
+std::string outputReason(int error) {
+  switch (error) {
+    case ENOSPC:
+      return "no queda espacio en el disco";
+    case EBADF:
+      return "no está abierta";
+    case 0:
+      return "error de escritura";
+    default:
+      return std::strerror(error);
+  }
 }
 
 // The last error said, which the journal gives as the reason a run failed.
@@ -199,6 +219,8 @@ int run(const Options& o, std::optional<std::int64_t>& count) {
   LocalDB.DBName = connection->utf8Path;
   const std::optional<std::string> failure = session::logIn(LocalDB, TranUPD, "SYSDBA", password.view());
   password = Secret();  // wiped now, not at the end of the run
+  // A request to end during the login, too, ends the run with the login's
+  // status: nothing was opened.
   if (failure) {
     printError(*failure);
     return kLogin;
@@ -321,11 +343,19 @@ int runCliInConsole(int argc, char** argv) {
   }
 
   std::optional<std::int64_t> count;
-  int status = kUsage;
+  int done = kUsage;
   if (usageError)
     printUsageError(*usageError);
   else
-    status = runCommand(o, count);
+    done = runCommand(o, count);
+  const std::string reason = lastError;
+  // The journal's line stays the truth about the database; the status says
+  // that the result was not seen.
+  int status = done;
+  if (outputLost) {
+    printError("no se pudo escribir en la salida estándar: " + outputReason(*outputLost));
+    if (status == kDone) status = kOutput;
+  }
 
   if (journal) {
     // The run's work is done, or refused, by now: a line that cannot be
@@ -336,9 +366,9 @@ int runCliInConsole(int argc, char** argv) {
       line.machine = machineName();
       line.user = userName();
       line.request = o.request;
-      if (status == kDone) line.count = count;
-      line.outcome = outcomeOf(o, status);
-      if (status != kDone) line.reason = lastError;
+      if (done == kDone) line.count = count;
+      line.outcome = outcomeOf(o, done);
+      if (done != kDone) line.reason = reason;
       line.status = status;
       journal->append(journalText(line));
     } catch (const std::exception& e) {
@@ -350,10 +380,6 @@ int runCliInConsole(int argc, char** argv) {
 
 }  // namespace
 
-int runCli(int argc, char** argv) {
-  const int status = runCliInConsole(argc, argv);
-  db::ending::finished();
-  return status;
-}
+int runCli(int argc, char** argv) { return db::ending::finished(runCliInConsole(argc, argv)); }
 
 }  // namespace tornavel::cli

@@ -1,3 +1,6 @@
+#include <cerrno>
+#include <memory>
+
 #include "db/busy.h"
 #include "db/client.h"
 #include "db/clienttext.h"
@@ -58,20 +61,43 @@ void Database::Open(std::span<const std::string_view> params) {
   if (Connected()) return;
   if (DBName.empty()) throw DatabaseError("Database name is missing.", 0);
   api_ = &loadClient(LibraryName);
+  // The attach is all the call owns: a request to end may leave it behind.
+  struct Attach {
+    const ClientApi* api;
+    std::string file;
+    Secret dpb;
+    ISC_STATUS_ARRAY st = {};
+    isc_db_handle h = 0;
+  };
+  auto a = std::make_shared<Attach>();
+  a->api = api_;
   // The path first: a refusal leaves no parameter block with the password
   // behind.
-  const std::string file = toClientEncoding(DBName, {});
-  const Secret dpb = attachBlock(params);
-  ISC_STATUS_ARRAY st = {};
-  isc_db_handle h = 0;
+  a->file = toClientEncoding(DBName, {});
+  a->dpb = attachBlock(params);
+  bool attached;
   {
     Busy busy;
-    api_->attach_database(st, 0, file.c_str(), &h, static_cast<short>(dpb.size()), dpb.data());
+    // No cancel reaches an attach: a server that accepts the connection and
+    // never answers holds it for the client's connect timeout, minutes.
+    // A request to end leaves it behind, with nothing yet open.
+    attached = ending::unlessEnded(
+        [a] {
+          errno = 0;  // as before every call into the library (busy.cpp)
+          a->api->attach_database(a->st, 0, a->file.c_str(), &a->h, static_cast<short>(a->dpb.size()), a->dpb.data());
+          a->dpb = Secret();
+        },
+        [a] {
+          if (!a->h) return;
+          ISC_STATUS_ARRAY st = {};
+          a->api->detach_database(st, &a->h);
+        });
   }
   // The library takes the signals that end a program at its first call.
   ending::reclaim();
-  if (failed(st)) throw composeError(*api_, path_, st);
-  handle_ = h;
+  if (!attached) throw Error(ending::kEndedWhileConnecting);
+  if (failed(a->st)) throw composeError(*api_, path_, a->st);
+  handle_ = a->h;
 }
 
 void Database::Close() {

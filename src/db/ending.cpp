@@ -1,7 +1,12 @@
 #include "db/ending.h"
 
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "db/busy.h"
@@ -12,7 +17,9 @@
 #else
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -24,16 +31,27 @@ constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr int kNumSignals = sizeof kSignals / sizeof kSignals[0];
 #endif
 
+// A call that `unlessEnded` runs, and what its waiter waits for.
+struct Pending {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool done = false;
+  bool abandoned = false;
+};
+
 struct State {
   // Set around every call into the library, fetches of rows included: no
   // lock there, and none that the thread doing the work could wait on while
   // a cancel travels to the server.
   std::atomic<const ClientApi*> api{nullptr};
   std::atomic<isc_db_handle> inCall{0};  // the attachment a call is under way on
-  std::mutex mutex;                      // guards `onRequest` and `installed`
+  std::mutex mutex;                      // guards `installed` and `waiting`
+  std::mutex handing;                    // held while `onRequest` is changed or runs
   std::function<void()> onRequest;
   bool installed = false;
+  std::shared_ptr<Pending> waiting;  // the call `unlessEnded` waits for, if any
   std::atomic<bool> requested{false};
+  std::atomic<int> leftBehind{0};  // calls abandoned and not yet returned
 #ifdef _WIN32
   HANDLE finished = nullptr;
 #else
@@ -61,14 +79,21 @@ void handleRequest() {
   isc_db_handle h = s.inCall.load();
   if (api && h && api->cancel_operation) {
     ISC_STATUS_ARRAY st = {};
+    errno = 0;  // as before every call into the library (busy.cpp)
     api->cancel_operation(st, &h, fb_cancel_raise);
   }
-  std::function<void()> onRequest;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
-    onRequest = s.onRequest;
+    if (s.waiting) {
+      // Under the waiter's own lock: it reads `requested` under it.
+      std::lock_guard<std::mutex> waiter(s.waiting->mutex);
+      s.waiting->changed.notify_all();
+    }
   }
-  if (onRequest) onRequest();
+  // Held while it runs: whoever replaces it (the last `install`, as the
+  // application object goes) waits for a hand-over already under way.
+  std::lock_guard<std::mutex> lock(s.handing);
+  if (s.onRequest) s.onRequest();
 }
 
 #ifdef _WIN32
@@ -111,8 +136,11 @@ void watch() {
 void install(std::function<void()> onRequest) {
   State& s = state();
   {
-    std::lock_guard<std::mutex> lock(s.mutex);
+    std::lock_guard<std::mutex> lock(s.handing);
     s.onRequest = std::move(onRequest);
+  }
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
     if (s.installed) return;
     s.installed = true;
   }
@@ -142,9 +170,10 @@ void reclaim() {
   State& s = state();
   if (!s.installed || s.pipe[1] < 0) return;
   for (int i = 0; i < kNumSignals; ++i) {
-    if (!s.ours[i]) continue;
     struct sigaction sa {};
-    sa.sa_handler = onSignal;
+    // The library takes SIGINT and SIGTERM whatever they were: one that was
+    // ignored when the program started is ignored again.
+    sa.sa_handler = s.ours[i] ? onSignal : SIG_IGN;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     sigaction(kSignals[i], &sa, nullptr);
@@ -152,10 +181,118 @@ void reclaim() {
 #endif
 }
 
-void finished() {
+namespace {
+
+#ifndef _WIN32
+// A thread on a stack of its own, unmapped once the thread has been joined:
+// the library leaves what it was handed (the password) in its frames, and
+// on a stack of the system's, kept for the next thread, nothing would ever
+// write over them.
+class Worker {
+ public:
+  explicit Worker(std::function<void()> body) {
+    void* map =
+        ::mmap(nullptr, kGuard + kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (map == MAP_FAILED) throw std::system_error(errno, std::generic_category(), "mmap");
+    map_ = map;
+    ::mprotect(map_, kGuard, PROT_NONE);  // below the stack, which grows down
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstack(&attr, static_cast<char*>(map_) + kGuard, kStack);
+    auto* owned = new std::function<void()>(std::move(body));
+    const int e = pthread_create(&thread_, &attr, run, owned);
+    pthread_attr_destroy(&attr);
+    if (e != 0) {
+      delete owned;
+      ::munmap(map_, kGuard + kStack);
+      throw std::system_error(e, std::generic_category(), "pthread_create");
+    }
+  }
+  void join() {
+    pthread_join(thread_, nullptr);
+    ::munmap(map_, kGuard + kStack);
+  }
+  // Left to return whenever it does; its stack stays with the process.
+  void leave() { pthread_detach(thread_); }
+
+ private:
+  static constexpr std::size_t kStack = std::size_t{8} << 20;
+  static constexpr std::size_t kGuard = std::size_t{64} << 10;
+  static void* run(void* body) {
+    std::unique_ptr<std::function<void()>> f(static_cast<std::function<void()>*>(body));
+    (*f)();
+    return nullptr;
+  }
+  void* map_ = nullptr;
+  pthread_t thread_{};
+};
+#else
+class Worker {
+ public:
+  explicit Worker(std::function<void()> body) : thread_(std::move(body)) {}
+  void join() { thread_.join(); }
+  void leave() { thread_.detach(); }
+
+ private:
+  std::thread thread_;
+};
+#endif
+
+}  // namespace
+
+bool unlessEnded(std::function<void()> call, std::function<void()> abandoned) {
+  State& s = state();
+  auto pending = std::make_shared<Pending>();
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.requested.load()) return false;
+    s.waiting = pending;
+  }
+  Worker worker([pending, call = std::move(call), abandoned = std::move(abandoned)] {
+    call();
+    std::unique_lock<std::mutex> lock(pending->mutex);
+    pending->done = true;
+    if (!pending->abandoned) {
+      pending->changed.notify_all();
+      return;
+    }
+    lock.unlock();
+    abandoned();
+    --state().leftBehind;
+  });
+  bool done;
+  {
+    std::unique_lock<std::mutex> lock(pending->mutex);
+    pending->changed.wait(lock, [&] { return pending->done || s.requested.load(); });
+    done = pending->done;
+    if (!done) {
+      pending->abandoned = true;
+      ++s.leftBehind;
+    }
+  }
+  if (done)
+    worker.join();
+  else
+    worker.leave();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.waiting.reset();
+  return done;
+}
+
+int finished(int status) {
 #ifdef _WIN32
   if (HANDLE done = state().finished) SetEvent(done);
 #endif
+  if (state().leftBehind.load() > 0) {
+    std::fflush(nullptr);
+#ifdef _WIN32
+    // Not ExitProcess: it runs the client library's clean-up too.
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+#else
+    _exit(status);
+#endif
+  }
+  return status;
 }
 
 void callBegins(const ClientApi* api, isc_db_handle attachment) {

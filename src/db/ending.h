@@ -18,7 +18,9 @@ namespace tornavel::db::ending {
 
 // Installs the program's handlers. `onRequest` runs once, on a thread of its
 // own, after a call into the library that was under way has been cancelled;
-// it must only hand the request on to the thread that does the work.
+// it must only hand the request on to the thread that does the work. Called
+// again, it replaces `onRequest`, once a hand-over under way has ended: after
+// `install({})` nothing is handed to what the old one reached.
 void install(std::function<void()> onRequest);
 
 // True once the program has been asked to end. No change is committed then.
@@ -32,10 +34,25 @@ void request();
 // calls it after each attach.
 void reclaim();
 
+// What an attach left behind by a request to end says.
+inline constexpr const char* kEndedWhileConnecting =
+    "se pidió terminar el programa mientras se conectaba; no se cambió nada";
+
+// Runs `call` on a thread of its own while the calling thread waits for it
+// or for a request to end, whichever comes first; false when the request
+// came first (or had come already: `call` is then not made). A call that no
+// cancel reaches, an attach to a server that accepts the connection and
+// never answers, is so left behind: `call` must own all it uses, and
+// `abandoned` runs after it on that thread, whenever it returns.
+bool unlessEnded(std::function<void()> call, std::function<void()> abandoned);
+
 // Called once the program has rolled back and detached, as it returns from
-// its main routine. A Windows console's close, logoff or shutdown event ends
-// the process as soon as its handler returns: the handler waits for this,
-// for a few seconds at most. Elsewhere it does nothing.
-void finished();
+// its main routine with `status`, which it returns. A Windows console's
+// close, logoff or shutdown event ends the process as soon as its handler
+// returns: the handler waits for this, for a few seconds at most. When a
+// call was left behind (`unlessEnded`), the process ends here, at once: the
+// library's own clean-up at exit would wait for that call, minutes for a
+// connect.
+int finished(int status);
 
 }  // namespace tornavel::db::ending

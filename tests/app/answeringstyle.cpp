@@ -8,10 +8,13 @@
 // "operador" does the same, and also works the window as an operator does:
 // types the password from TORNAVEL_OPERADOR_CONTRASENA, presses "Conectar"
 // and writes "[conectado]" once "Enviar" is enabled; then presses the
-// button named in TORNAVEL_OPERADOR_PULSA, if any. A box whose caption is
+// button named in TORNAVEL_OPERADOR_PULSA, if any, or else writes
+// "[en espera]" as the event loop first goes to wait with nothing left to do,
+// as it waits while the operator reads the window. A box whose caption is
 // TORNAVEL_OPERADOR_DEJA is left up until SIGUSR1 comes; after that signal,
 // once every box is closed, the window is closed too.
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -24,6 +27,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -81,6 +85,11 @@ class OperatorStyle : public QProxyStyle {
 
  private:
   void work() {
+    // An operator cannot reach the window behind a box the start-up shows.
+    if (QApplication::activeModalWidget()) {
+      QTimer::singleShot(20, window_, [this] { work(); });
+      return;
+    }
     auto* pass = window_->findChild<QLineEdit*>(QStringLiteral("vPass"));
     auto* conecta = window_->findChild<QPushButton*>(QStringLiteral("bConecta"));
     auto* enviar = window_->findChild<QPushButton*>(QStringLiteral("bEnviar"));
@@ -90,11 +99,23 @@ class OperatorStyle : public QProxyStyle {
     if (!enviar->isEnabled()) return;
     say(QStringLiteral("[conectado]"));
     const QString name = env("TORNAVEL_OPERADOR_PULSA");
-    if (name.isEmpty()) return;
+    if (name.isEmpty()) {
+      sayWhenIdle();
+      return;
+    }
     if (auto* button = window_->findChild<QPushButton*>(name)) {
       button->click();
       say(QStringLiteral("[pulsado] %1").arg(name));
     }
+  }
+
+  void sayWhenIdle() {
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    auto said = std::make_shared<QMetaObject::Connection>();
+    *said = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, window_, [said] {
+      QObject::disconnect(*said);
+      say(QStringLiteral("[en espera]"));
+    });
   }
 
   void listenForRelease() {

@@ -11,10 +11,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/fbtest.h"
 #include "support/process.h"
+#include "support/silentserver.h"
 #include "support/sondel.h"
 #include "support/tempdir.h"
 
@@ -61,6 +63,9 @@ class Operator {
     return out;
   }
 
+  // Microsip's catalogue as a broken file: the start-up warns, then fails.
+  void breakCatalogue() { prefix_.write("drive_c/ProgramData/Microsip/ProgramData.xml", "<ProgramData>"); }
+
   Invocation inv_;
 
  private:
@@ -105,6 +110,9 @@ TEST(Ending, WhileTheCountIsUpNothingIsQueued) {
   EXPECT_EQ(out.err.find("[caja] Tornavel"), std::string::npos) << out.err;
 }
 
+// The signal wakes the idle event loop from its wait, which leaves errno at
+// EINTR for the detach that follows: the embedded engine once spun on it
+// forever.
 TEST(Ending, ConnectedToALocalCompanyOnTheEmbeddedEngine) {
   TempDir data;
   const std::string file = (data.path() / "LOCAL.fdb").string();
@@ -114,9 +122,74 @@ TEST(Ending, ConnectedToALocalCompanyOnTheEmbeddedEngine) {
     for (const std::string& sql : companySchema()) s.run(sql);
     s.tr.Commit();
   }
-  Operator op("", data.path().string() + "/", "LOCAL");
-  const Outcome out = op.signalWhen("[conectado]", SIGTERM);
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    Operator op("", data.path().string() + "/", "LOCAL");
+    const Outcome out = op.signalWhen("[en espera]", sig);
+    expectCleanEnd(out);
+    // The file is free for the next program at once.
+    EXPECT_NO_THROW(Session next(file));
+  }
+}
+
+// "Conectar" against a server that takes the connection and never answers:
+// the window does not respond while it logs in, and the client would wait
+// minutes. A request to end still ends it at once; nothing was open.
+TEST(Ending, WhileLoggingInToAServerThatNeverAnswers) {
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    SilentServer silent;
+    Operator op(silent.host(), "/datos/", "EMPRESA");
+    bool reached = false;
+    std::thread watcher;
+    op.inv_.started = [&](const std::function<void(int)>& signal) {
+      watcher = std::thread([&silent, &reached, signal, sig] {
+        reached = silent.awaitClient();
+        signal(sig);
+      });
+    };
+    const Outcome out = runProgram(TORNAVEL_PROGRAM, op.inv_);
+    watcher.join();
+    EXPECT_TRUE(reached) << "the window never connected:\n" << out.err;
+    expectCleanEnd(out);
+    EXPECT_EQ(out.err.find("[caja] Error"), std::string::npos) << out.err;
+    EXPECT_EQ(out.err.find("[conectado]"), std::string::npos) << out.err;
+  }
+}
+
+// A request to end while the start-up's first box is up (the catalogue's
+// warning, which its error would follow): no further box, status 0.
+TEST(Ending, WhileTheFirstStartUpBoxIsUp) {
+  Operator op("", "/datos/", "EMPRESA");
+  op.breakCatalogue();
+  op.inv_.env["TORNAVEL_OPERADOR_DEJA"] = "Aviso del programa";
+  const Outcome out = op.signalWhen("[caja arriba] Aviso del programa", SIGTERM);
   expectCleanEnd(out);
+  EXPECT_EQ(out.err.find("Error"), std::string::npos) << out.err;
+}
+
+// Started under nohup as a background job, SIGHUP and SIGINT ignored: the
+// connected window keeps them ignored, and SIGTERM still ends it.
+TEST(Ending, SignalsIgnoredAtTheStartStayIgnoredWhileConnected) {
+  TestDatabase db("ending_nohup");
+  fillCompany(db);
+  Operator op(FbServer::host(), db.directory(), db.company());
+  op.inv_.ignoredSignals = {SIGHUP, SIGINT};
+  pid_t pid = 0;
+  op.inv_.running = [&](pid_t p) { pid = p; };
+  std::optional<unsigned long long> ignored;
+  op.inv_.watchErr = [&](const std::string& err, const std::function<void(int)>& signal) {
+    if (!ignored && err.find("[en espera]") != std::string::npos) {
+      ignored = ignoredSignals(pid);
+      signal(SIGTERM);
+    }
+  };
+  const Outcome out = runProgram(TORNAVEL_PROGRAM, op.inv_);
+  expectCleanEnd(out);
+  ASSERT_TRUE(ignored) << out.err;
+  const unsigned long long bit = 1;
+  EXPECT_EQ(*ignored & (bit << (SIGHUP - 1) | bit << (SIGINT - 1) | bit << (SIGTERM - 1)),
+            bit << (SIGHUP - 1) | bit << (SIGINT - 1));
 }
 
 // The server goes away while the count box is up; the operator closes the

@@ -13,7 +13,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 
 extern char** environ;
 
@@ -243,6 +245,13 @@ void closeTerminal(Channels& c, Outcome& result) {
 
 }  // namespace
 
+unsigned long long ignoredSignals(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigIgn:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+  throw std::runtime_error("no SigIgn for process " + std::to_string(pid));
+}
+
 Outcome runProgram(const std::string& program, const Invocation& inv) {
   const ExecArgs args(program, inv);
   Channels c = openChannels(static_cast<bool>(inv.terminal));
@@ -254,6 +263,7 @@ Outcome runProgram(const std::string& program, const Invocation& inv) {
   ::close(c.out[1]);
   ::close(c.err[1]);
 
+  if (inv.running) inv.running(pid);
   if (inv.started) inv.started([pid](int sig) { ::kill(pid, sig); });
   Outcome result;
   collect(pid, c, inv, result);

@@ -63,10 +63,15 @@ struct Invocation {
   // Called once the child runs, with the same way to signal it; for a test
   // that watches the child from elsewhere (the server, say) while it runs.
   std::function<void(const std::function<void(int)>& signal)> started;
+  // Called once the child runs, with its process id, before `started`.
+  std::function<void(pid_t)> running;
   // Who the child runs as; this process's own user when empty. The working
   // folder is entered as that user.
   std::optional<RunAs> user;
 };
+
+// The signals `pid` ignores now, as a mask of bits (1 << (signal - 1)).
+unsigned long long ignoredSignals(pid_t pid);
 
 // Runs `program` and waits for it. Throws std::runtime_error when it cannot
 // be started.

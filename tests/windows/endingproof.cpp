@@ -31,6 +31,6 @@ int main(int argc, char** argv) {
   const bool seen = tornavel::db::ending::requested();
   std::printf("%s: %s, on %s\n", brk ? "Ctrl+Break" : "Ctrl+C", seen ? "pedido recibido" : "nada",
               seenOn != 0 && seenOn != GetCurrentThreadId() ? "otro hilo" : "este hilo");
-  tornavel::db::ending::finished();
+  tornavel::db::ending::finished(0);
   return seen && seenOn != 0 && seenOn != GetCurrentThreadId() ? 0 : 1;
 }
