@@ -215,6 +215,7 @@ Estado de salida:
   4  conexión: sin contraseña, o el acceso a la base de datos falló
   5  operación: falló y se deshizo entera
   6  no se puede escribir el registro (--registro): no se hizo nada
+  7  salida: no se pudo escribir el resultado; lo hecho no se deshizo
 )";
 }
 

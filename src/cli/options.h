@@ -21,6 +21,7 @@ enum ExitStatus : int {
   kLogin = 4,       // no password, or the login failed
   kFailed = 5,      // the statement failed and was rolled back
   kJournal = 6,     // the journal cannot be written: nothing was done
+  kOutput = 7,      // done, but its result could not be written out
 };
 
 // --help and --version stand in for the command: they run instead of it.

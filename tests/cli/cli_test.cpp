@@ -11,6 +11,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include <chrono>
 #include <filesystem>
@@ -25,6 +26,7 @@
 
 #include "support/process.h"
 #include "support/fbtest.h"
+#include "support/silentserver.h"
 #include "support/sondel.h"
 #include "support/tempdir.h"
 
@@ -261,7 +263,7 @@ TEST_F(CliTest, HelpAndVersion) {
   for (const char* part :
        {"tornavel enviar --desde AAAA-MM-DD --hasta AAAA-MM-DD", "tornavel no-enviar", "tornavel pendientes",
         "ISC_PASSWORD", "--contrasena-archivo", "Estado de salida:", "  2  uso", "  3  configuración", "  4  conexión",
-        "  5  operación", "  6  no se puede escribir el registro", "--registro ARCH"})
+        "  5  operación", "  6  no se puede escribir el registro", "  7  salida", "--registro ARCH"})
     EXPECT_TRUE(contains(r.out, part)) << part;
   // What the password sources and --simular promise, word for word: the
   // order the sources are tried in, and that a rollback gives no generator
@@ -482,6 +484,11 @@ std::vector<PasswordCase> passwordSourceCases(const std::filesystem::path& dir, 
   // One byte more than the room a password is read into, on the first line.
   const std::string tooLong(1025, 'x');
   const std::string longLine = file("clave-larga", tooLong + "\n" + FbServer::password() + "\n", 0600);
+  // Exactly the room: taken, and handed to the login, whose attach block
+  // holds no value that long.
+  const std::string fits(1024, 'x');
+  const std::string fitsFile = file("clave-justa", fits + "\n", 0600);
+  const std::string refused = "tornavel: The value of the connection parameter \"password\" is too long\n";
   const std::string missing = (dir / "no-existe").string();
   const std::string link = (dir / "enlace").string();
   std::filesystem::create_symlink(good, link);
@@ -510,6 +517,8 @@ std::vector<PasswordCase> passwordSourceCases(const std::filesystem::path& dir, 
       {"empty file", std::nullopt, empty, 4, "tornavel: la contraseña está vacía\n"},
       {"a first line too long", std::nullopt, longLine, 4, demasiadoLarga},
       {"environment too long", tooLong, std::nullopt, 4, demasiadoLarga},
+      {"1024 bytes in the environment", fits, std::nullopt, 4, refused},
+      {"1024 bytes on a file's first line", std::nullopt, fitsFile, 4, refused},
       {"nothing and no terminal", std::nullopt, std::nullopt, 4,
        "tornavel: no hay contraseña: no hay terminal en la que pedirla; dela en la variable ISC_PASSWORD o con "
        "--contrasena-archivo\n"},
@@ -928,9 +937,30 @@ TEST_F(CliTest, ARegistroThatCannotBeWrittenAtTheEndKeepsTheRunsStatus) {
   EXPECT_EQ(queue(), (std::vector<std::string>{"1012|101|U", "1012|102|U", "1012|103|U", "1012|104|U", "1013|7|U"}));
 }
 
+// The count line cannot be written (a full disk behind standard output):
+// the change stands, committed, and the journal says so; the status says
+// that the result was lost, and stderr why.
+TEST_F(CliTest, AResultThatCannotBeWrittenIsSaidAndTheChangeStands) {
+  if (!linuxProgram() || !std::filesystem::exists("/dev/full")) GTEST_SKIP() << "/dev/full is Linux's";
+  TempDir logs;
+  const std::string journal = (logs.path() / "registro.log").string();
+  const std::string tornavel = program_;
+  program_ = "/bin/sh";
+  const Outcome r =
+      this->tornavel(plus({"-c", "exec \"$0\" \"$@\" >/dev/full", tornavel}, plus(kDecember, {"--registro", journal})));
+  EXPECT_EQ(r.status, 7) << r.err;
+  EXPECT_EQ(r.err, "tornavel: no se pudo escribir en la salida estándar: no queda espacio en el disco\n");
+  EXPECT_EQ(queue(), (std::vector<std::string>{"1012|101|U", "1012|102|U", "1012|103|U", "1012|104|U", "1013|7|U"}));
+  std::ifstream in(journal);
+  const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(contains(line, "\tdocumentos=4\tresultado=confirmado\testado=7\n")) << line;
+}
+
 // SIGTERM in the middle of a long "enviar" (a trigger that takes its time
 // over each row): the statement is cancelled, the run rolls back and ends at
-// once with the status of a failed operation, nothing queued.
+// once with the status of a failed operation, nothing queued. The run was
+// started under nohup as a background job: SIGHUP and SIGINT stay ignored
+// while it works.
 TEST_F(CliTest, SigtermInTheMiddleOfALongEnviarRollsBack) {
   if (!linuxProgram()) GTEST_SKIP() << "a signal is Linux's; Windows has its console's control events";
   db_->run(
@@ -941,17 +971,25 @@ TEST_F(CliTest, SigtermInTheMiddleOfALongEnviarRollsBack) {
       "AND MON$SQL_TEXT CONTAINING 'insert into exp_sync_id'";
   std::thread watcher;
   Invocation inv;
+  inv.ignoredSignals = {SIGHUP, SIGINT};
+  pid_t pid = 0;
+  unsigned long long ignored = 0;
+  inv.running = [&](pid_t p) { pid = p; };
   inv.started = [&](const std::function<void(int)>& signal) {
-    watcher = std::thread([this, running, signal] {
+    watcher = std::thread([this, running, signal, &pid, &ignored] {
       // Until the statement runs on the server; the run's own limit stops a
       // test whose statement never shows.
       for (int i = 0; i < 600 && db_->scalar(running) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ignored = ignoredSignals(pid);
       signal(SIGTERM);
     });
   };
   const Outcome out = tornavel(kDecember, inv);
   watcher.join();
+  const unsigned long long bit = 1;
+  EXPECT_EQ(ignored & (bit << (SIGHUP - 1) | bit << (SIGINT - 1) | bit << (SIGTERM - 1)),
+            bit << (SIGHUP - 1) | bit << (SIGINT - 1));
   EXPECT_FALSE(out.timedOut) << out.err;
   EXPECT_EQ(out.signal, 0) << out.err;
   EXPECT_EQ(out.status, 5) << out.err;
@@ -959,6 +997,40 @@ TEST_F(CliTest, SigtermInTheMiddleOfALongEnviarRollsBack) {
   EXPECT_TRUE(contains(out.err, "Operation was cancelled.")) << out.err;
   EXPECT_EQ(out.out, "");
   EXPECT_EQ(queue(), (std::vector<std::string>{"1013|7|U"}));
+}
+
+// A login to a server that takes the connection and never answers would
+// wait for the client's connect timeout, minutes. A request to end ends the
+// run at once, with the login's status and its line: nothing was open.
+TEST_F(CliTest, ASignalDuringALoginThatGetsNoAnswerEndsTheRunAtOnce) {
+  if (!linuxProgram()) GTEST_SKIP() << "a signal is Linux's; Windows has its console's control events";
+  const std::string said = "se pidió terminar el programa mientras se conectaba; no se cambió nada";
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    SilentServer silent;
+    writeCatalogue("EMPRESAS", silent.host(), db_->directory());
+    TempDir logs;
+    const std::string journal = (logs.path() / "registro.log").string();
+    bool reached = false;
+    std::thread watcher;
+    Invocation inv;
+    inv.started = [&](const std::function<void(int)>& signal) {
+      watcher = std::thread([&silent, &reached, signal, sig] {
+        reached = silent.awaitClient();
+        signal(sig);
+      });
+    };
+    const Outcome out = tornavel({"pendientes", "--registro", journal}, inv);
+    watcher.join();
+    EXPECT_TRUE(reached) << "the program never connected";
+    EXPECT_FALSE(out.timedOut) << out.err;
+    EXPECT_EQ(out.signal, 0) << out.err;
+    EXPECT_EQ(out.status, 4) << out.err;
+    EXPECT_EQ(out.err, "tornavel: " + said + "\n");
+    std::ifstream in(journal);
+    const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(contains(line, "\tdocumentos=-\tresultado=rechazado (conexión): " + said + "\testado=4\n")) << line;
+  }
 }
 
 }  // namespace
