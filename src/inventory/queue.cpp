@@ -30,6 +30,10 @@ std::int64_t runStatement(db::Transaction& tr, db::Statement& query, const std::
 // operation back before it is reported.
 void operate(db::Transaction& tr, Report& report, Operation op, const std::function<std::int64_t()>& run) {
   try {
+    // Between operations no transaction is open, unless an earlier one's
+    // rollback failed: it still holds that operation's change, which this
+    // one's commit would take along.
+    if (tr.Active()) tr.Rollback();
     const std::int64_t count = run();
     const bool accepted = report.count(op, count);
     // Asked to end while the count was up: whoever read it has not accepted
