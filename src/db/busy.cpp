@@ -1,7 +1,5 @@
 #include "db/busy.h"
 
-#include <cerrno>
-
 namespace tornavel::db {
 namespace {
 
@@ -16,12 +14,16 @@ BusyState& busyState() {
   return state;
 }
 
-void busyShow() {
+}  // namespace
+
+void showBusy() {
   BusyState& s = busyState();
   if (s.shown) return;
   s.shown = true;
   if (s.hooks.begin) s.hooks.begin();
 }
+
+namespace {
 
 void busyHide() {
   BusyState& s = busyState();
@@ -31,26 +33,6 @@ void busyHide() {
 }
 
 }  // namespace
-
-// The call into the library follows at once, with errno cleared: the
-// embedded engine reads an errno it never set. Opening its shared files it
-// repeats an fstat that succeeded for as long as errno says EINTR, which is
-// what the event loop's poll leaves behind when a signal interrupted it: a
-// detach after a request to end never came back.
-Busy::Busy() {
-  busyShow();
-  errno = 0;
-}
-
-Busy::Busy(const ClientApi* api, isc_db_handle attachment) : cancellable_(attachment != 0) {
-  busyShow();
-  if (cancellable_) ending::callBegins(api, attachment);
-  errno = 0;
-}
-
-Busy::~Busy() {
-  if (cancellable_) ending::callEnds();
-}
 
 void setBusyHooks(BusyHooks hooks) {
   busyHide();

@@ -19,18 +19,6 @@ namespace tornavel::db {
 
 inline bool failed(const ISC_STATUS* st) { return st[0] == 1 && st[1] != 0; }
 
-// A call that ends something (a rollback, a detach) is made once more when a
-// request to end the program cancelled it: the cancel was meant for work
-// that was under way, and ending is what it asked for.
-template <class Call>
-void callEnding(ISC_STATUS* st, Call call) {
-  call();
-  if (failed(st) && st[1] == isc_cancelled) {
-    for (int i = 0; i < ISC_STATUS_LENGTH; ++i) st[i] = 0;
-    call();
-  }
-}
-
 // The component's path as it heads a message, followed by `sep`. The window's
 // components carry the paths its operator's messages have always named; the
 // command line's carry none, as a path of a window means nothing at a prompt.

@@ -1,11 +1,12 @@
 #include <cerrno>
 #include <memory>
 
-#include "db/busy.h"
+#include "db/clientcall.h"
 #include "db/client.h"
 #include "db/clienttext.h"
 #include "db/database.h"
 #include "db/ending.h"
+#include "db/endingcall.h"
 
 namespace tornavel::db {
 
@@ -77,13 +78,13 @@ void Database::Open(std::span<const std::string_view> params) {
   a->dpb = attachBlock(params);
   bool attached;
   {
-    Busy busy;
+    const ClientCall call = ClientCall::beforeAttachment();
     // No cancel reaches an attach: a server that accepts the connection and
     // never answers holds it for the client's connect timeout, minutes.
     // A request to end leaves it behind, with nothing yet open.
     attached = ending::unlessEnded(
         [a] {
-          errno = 0;  // as before every call into the library (busy.cpp)
+          errno = 0;  // as for every call into the library (clientcall.cpp)
           a->api->attach_database(a->st, 0, a->file.c_str(), &a->h, static_cast<short>(a->dpb.size()), a->dpb.data());
           a->dpb = Secret();
         },
@@ -113,8 +114,8 @@ void Database::Close() {
   }
   for (Statement* s : statements_) s->forget();
   ISC_STATUS_ARRAY st = {};
-  callEnding(st, [&] {
-    Busy busy(api_, handle_);
+  ending::callEnding(st, [&] {
+    const ClientCall call(api_, handle_);
     api_->detach_database(st, &handle_);
   });
   // A detach that fails leaves nothing usable behind: the attachment is gone

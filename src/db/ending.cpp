@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-#include "db/busy.h"
+#include "db/endingcall.h"
 #include "db/client.h"
 
 #ifdef _WIN32

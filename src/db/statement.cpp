@@ -1,13 +1,12 @@
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
 
-#include "db/busy.h"
+#include "db/clientcall.h"
 #include "db/client.h"
 #include "db/clienttext.h"
 #include "db/database.h"
@@ -100,18 +99,17 @@ void fitDescription(SqlDa& da, const std::function<void(XSQLDA*)>& describe) {
   if (da.da()->sqld <= da.da()->sqln) return;
   const short n = da.da()->sqld;
   da.resize(n);
-  Busy busy;
   describe(da.da());
 }
 
 // The prepared statement's type (isc_info_sql_stmt_*); 0 when the client
 // does not say.
-int statementType(const ClientApi& api, isc_stmt_handle* handle, const std::string& path) {
+int statementType(const ClientApi& api, isc_db_handle attachment, isc_stmt_handle* handle, const std::string& path) {
   ISC_STATUS_ARRAY st = {};
   const char item = isc_info_sql_stmt_type;
   char info[16] = {};
   {
-    Busy busy;
+    const ClientCall call(&api, attachment);
     api.dsql_sql_info(st, handle, 1, &item, sizeof info, info);
   }
   if (failed(st)) throw composeError(api, path, st);
@@ -217,8 +215,10 @@ void Statement::forget() {
   if (isc_stmt_handle* cell = impl_->handle) {
     if (*cell && db_->Connected()) {
       ISC_STATUS_ARRAY st = {};
-      errno = 0;  // as before every call into the library (busy.cpp)
-      db_->api_->dsql_free_statement(st, cell, DSQL_drop);
+      {
+        const ClientCall call(db_->api_, db_->handle_);
+        db_->api_->dsql_free_statement(st, cell, DSQL_drop);
+      }
       if (!failed(st)) db_->returnCell(cell);
     } else {
       db_->returnCell(cell);
@@ -289,7 +289,7 @@ void Statement::prepare() {
   if (!m.handle) {
     isc_stmt_handle* cell = db().takeCell();
     {
-      Busy busy(db().api_, db().handle_);
+      const ClientCall call(db().api_, db().handle_);
       api.dsql_alloc_statement2(st, &db().handle_, cell);
     }
     if (failed(st)) {
@@ -303,26 +303,28 @@ void Statement::prepare() {
   if (text.size() > 0xFFFF) throw Error(byOwner(path_, ": ") + "Statement text too long");
   m.out.resize(20);
   {
-    Busy busy(db().api_, db().handle_);
+    const ClientCall call(db().api_, db().handle_);
     api.dsql_prepare(st, &tr().handle_, m.handle, static_cast<unsigned short>(text.size()), text.c_str(), dialect,
                      m.out.da());
   }
   check();
   fitDescription(m.out, [&](XSQLDA* da) {
+    const ClientCall call(db().api_, db().handle_);
     api.dsql_describe(st, m.handle, dialect, da);
     check();
   });
   m.in.resize(10);
   {
-    Busy busy(db().api_, db().handle_);
+    const ClientCall call(db().api_, db().handle_);
     api.dsql_describe_bind(st, m.handle, dialect, m.in.da());
   }
   check();
   fitDescription(m.in, [&](XSQLDA* da) {
+    const ClientCall call(db().api_, db().handle_);
     api.dsql_describe_bind(st, m.handle, dialect, da);
     check();
   });
-  m.type = statementType(api, m.handle, path_);
+  m.type = statementType(api, db().handle_, m.handle, path_);
   bindColumns(m.out.da(), m.outData, m.outNull);
   m.prepared = true;
 }
@@ -363,7 +365,7 @@ void Statement::ExecQuery() {
 
   ISC_STATUS_ARRAY st = {};
   {
-    Busy busy(db().api_, db().handle_);
+    const ClientCall call(db().api_, db().handle_);
     api.dsql_execute(st, &tr().handle_, m.handle, static_cast<unsigned short>(db().SQLDialect),
                      in->sqld > 0 ? in : nullptr);
   }
@@ -381,7 +383,7 @@ void Statement::Next() {
   ISC_STATUS_ARRAY st = {};
   ISC_STATUS r;
   {
-    Busy busy(db().api_, db().handle_);
+    const ClientCall call(db().api_, db().handle_);
     r = db().api_->dsql_fetch(st, impl_->handle, static_cast<unsigned short>(db().SQLDialect), impl_->out.da());
   }
   if (r == 100) {
@@ -398,7 +400,7 @@ void Statement::Close() {
   if (!db().Connected() || !impl_->handle) return;
   ISC_STATUS_ARRAY st = {};
   {
-    Busy busy(db().api_, db().handle_);
+    const ClientCall call(db().api_, db().handle_);
     db().api_->dsql_free_statement(st, impl_->handle, DSQL_close);
   }
   if (failed(st)) fail(st);
@@ -421,7 +423,7 @@ std::int64_t Statement::RowsAffected() {
   char buf[128] = {};
   ISC_STATUS_ARRAY st = {};
   {
-    Busy busy(db().api_, db().handle_);
+    const ClientCall call(db().api_, db().handle_);
     db().api_->dsql_sql_info(st, m.handle, 1, &item, sizeof buf, buf);
   }
   if (failed(st)) fail(st);

@@ -1,7 +1,8 @@
-#include "db/busy.h"
+#include "db/clientcall.h"
 #include "db/client.h"
 #include "db/clienttext.h"
 #include "db/database.h"
+#include "db/endingcall.h"
 
 namespace tornavel::db {
 
@@ -46,7 +47,7 @@ void Transaction::StartTransaction() {
   ISC_STATUS_ARRAY st = {};
   isc_tr_handle h = 0;
   {
-    Busy busy(db().api_, db().handle_);
+    const ClientCall call(db().api_, db().handle_);
     db().api_->start_multiple(st, &h, 1, &teb);
   }
   if (failed(st)) throw composeError(*db().api_, path_, st);
@@ -58,7 +59,7 @@ void Transaction::Commit() {
   closeResultSets();
   ISC_STATUS_ARRAY st = {};
   {
-    Busy busy(db().api_, db().handle_);
+    const ClientCall call(db().api_, db().handle_);
     db().api_->commit_transaction(st, &handle_);
   }
   if (failed(st)) throw composeError(*db().api_, path_, st);
@@ -73,8 +74,8 @@ void Transaction::Rollback() {
     // The rollback ends the cursor anyway.
   }
   ISC_STATUS_ARRAY st = {};
-  callEnding(st, [&] {
-    Busy busy(db().api_, db().handle_);
+  ending::callEnding(st, [&] {
+    const ClientCall call(db().api_, db().handle_);
     db().api_->rollback_transaction(st, &handle_);
   });
   if (failed(st)) throw composeError(*db().api_, path_, st);
