@@ -20,7 +20,7 @@
 #include "app/windowstyle.h"
 #include "inventory/queue.h"
 #include "session/company.h"
-#include "session/errconn.h"
+#include "session/startuptexts.h"
 
 // The logo lives in this library's resources, which a static library must
 // register itself.

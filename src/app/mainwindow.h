@@ -85,7 +85,7 @@ class TfMainInv : public QWidget {
   void FormActivate();
   void FormCreate();
 
-  bool primeraVez() const { return primeravez; }
+  bool firstActivationPending() const { return primeravez; }
 
  protected:
   void changeEvent(QEvent* event) override;

@@ -158,14 +158,14 @@ class LineReport : public inventory::Report {
 
 // The command, in the one transaction, committed only when it went through
 // (rolled back when simulated) and rolled back whole on any failure.
-int operate(const Options& o, db::Transaction& TranUPD, db::Statement& Query, std::optional<std::int64_t>& count) {
+int operate(const Options& o, db::Transaction& transaction, db::Statement& query, std::optional<std::int64_t>& count) {
   LineReport report(o.simulate, count);
   if (o.command == Command::kQueue)
-    inventory::queueListedDocuments(TranUPD, Query, report, {o.from, o.to, o.inventoryConcept, o.warehouse});
+    inventory::queueListedDocuments(transaction, query, report, {o.from, o.to, o.inventoryConcept, o.warehouse});
   else if (o.command == Command::kUnqueue)
-    inventory::unqueueDocuments(TranUPD, Query, report);
+    inventory::unqueueDocuments(transaction, query, report);
   else
-    inventory::countQueued(TranUPD, Query, report);
+    inventory::countQueued(transaction, query, report);
   return report.status();
 }
 
@@ -213,11 +213,11 @@ int run(const Options& o, std::optional<std::int64_t>& count) {
   // event cancel the statement under way; the run then rolls back and ends
   // with its status.
   db::ending::install({});
-  db::Database LocalDB;
-  db::Transaction TranUPD(LocalDB);
-  db::Statement Query(LocalDB, TranUPD);
-  LocalDB.DBName = connection->utf8Path;
-  const std::optional<std::string> failure = session::logIn(LocalDB, TranUPD, "SYSDBA", password.view());
+  db::Database database;
+  db::Transaction transaction(database);
+  db::Statement query(database, transaction);
+  database.DBName = connection->utf8Path;
+  const std::optional<std::string> failure = session::logIn(database, transaction, "SYSDBA", password.view());
   password = Secret();  // wiped now, not at the end of the run
   // A request to end during the login, too, ends the run with the login's
   // status: nothing was opened.
@@ -229,7 +229,7 @@ int run(const Options& o, std::optional<std::int64_t>& count) {
     printError(inventory::kEndRequested);
     return kFailed;
   }
-  return operate(o, TranUPD, Query, count);
+  return operate(o, transaction, query, count);
 }
 
 // The arguments in UTF-8: Windows hands `main` the ANSI code page's version,

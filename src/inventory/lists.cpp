@@ -25,11 +25,11 @@ std::string cutText(std::string utf8, std::size_t n) {
 }
 
 void ConceptList::Append(std::int32_t id, std::string type, std::string name) {
-  records_.push_back({id, cutText(std::move(type), kTipoSize), cutText(std::move(name), kConceptNombreSize)});
+  records_.push_back({id, cutText(std::move(type), kConceptTypeSize), cutText(std::move(name), kConceptNameSize)});
 }
 
 void WarehouseList::Append(std::int32_t id, std::string name) {
-  records_.push_back({id, cutText(std::move(name), kWarehouseNombreSize)});
+  records_.push_back({id, cutText(std::move(name), kWarehouseNameSize)});
 }
 
 std::string NomTipo(const Concept& c) {
@@ -43,7 +43,7 @@ std::string NomTipo(const Concept& c) {
   std::string shown;
   shown.reserve(prefix.size() + c.Nombre.size());
   shown.append(prefix).append(c.Nombre);
-  return cutText(std::move(shown), kNomTipoSize);
+  return cutText(std::move(shown), kConceptShownSize);
 }
 
 std::optional<std::size_t> findId(const std::string& value, const std::vector<std::int32_t>& ids) {
@@ -60,20 +60,20 @@ std::string lookupValue(const std::string& value, bool listOpen, const std::vect
   return findId(value, ids) ? value : "-1";
 }
 
-void loadWarehouses(db::Statement& query, WarehouseList& mAlm, std::int32_t& defaultId) {
+void loadWarehouses(db::Statement& query, WarehouseList& warehouses, std::int32_t& defaultId) {
   query.Close();
   query.SQL().Clear();
   query.SQL().Add("select almacen_id,nombre, es_predet");
   query.SQL().Add("from almacenes");
   query.ExecQuery();
   while (!query.Eof()) {
-    mAlm.Append(query.Fields(0).AsInteger(), query.Fields(1).AsString());
+    warehouses.Append(query.Fields(0).AsInteger(), query.Fields(1).AsString());
     if (query.Fields(2).AsString() == "S") defaultId = query.Fields(0).AsInteger();
     query.Next();
   }
 }
 
-void loadConcepts(db::Statement& query, ConceptList& mConceptos) {
+void loadConcepts(db::Statement& query, ConceptList& concepts) {
   query.Close();
   query.SQL().Clear();
   query.SQL().Add("SELECT concepto_in_id, naturaleza, nombre");
@@ -81,7 +81,7 @@ void loadConcepts(db::Statement& query, ConceptList& mConceptos) {
   query.SQL().Add("ORDER BY 2,3");
   query.ExecQuery();
   while (!query.Eof()) {
-    mConceptos.Append(query.Fields(0).AsInteger(), query.Fields(1).AsString(), query.Fields(2).AsString());
+    concepts.Append(query.Fields(0).AsInteger(), query.Fields(1).AsString(), query.Fields(2).AsString());
     query.Next();
   }
 }

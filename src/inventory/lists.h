@@ -15,10 +15,10 @@ class Statement;
 namespace tornavel::inventory {
 
 // Text fields hold at most this many characters; longer values are cut.
-inline constexpr std::size_t kTipoSize = 7;
-inline constexpr std::size_t kConceptNombreSize = 50;
-inline constexpr std::size_t kNomTipoSize = 55;
-inline constexpr std::size_t kWarehouseNombreSize = 100;
+inline constexpr std::size_t kConceptTypeSize = 7;
+inline constexpr std::size_t kConceptNameSize = 50;
+inline constexpr std::size_t kConceptShownSize = 55;
+inline constexpr std::size_t kWarehouseNameSize = 100;
 
 // The first `n` characters (not bytes) of a UTF-8 text. Takes the text to
 // cut it where it is: a value read for a record is stored without a copy.
@@ -80,13 +80,13 @@ std::optional<std::size_t> findId(const std::string& value, const std::vector<st
 // is neither "-1" nor the id text of one of its records becomes "-1".
 std::string lookupValue(const std::string& value, bool listOpen, const std::vector<std::int32_t>& ids);
 
-// Reads every warehouse into `mAlm` (already open); `defaultId` takes the id
+// Reads every warehouse into `warehouses` (already open); `defaultId` takes the id
 // of each row whose flag is exactly "S", so the last one read wins, and
 // keeps what it had when a later row fails.
-void loadWarehouses(db::Statement& query, WarehouseList& mAlm, std::int32_t& defaultId);
+void loadWarehouses(db::Statement& query, WarehouseList& warehouses, std::int32_t& defaultId);
 
 // Reads the concepts, entries before exits and each by name, into
-// `mConceptos` (already open). The statement is left open after the last row.
-void loadConcepts(db::Statement& query, ConceptList& mConceptos);
+// `concepts` (already open). The statement is left open after the last row.
+void loadConcepts(db::Statement& query, ConceptList& concepts);
 
 }  // namespace tornavel::inventory

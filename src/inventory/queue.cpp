@@ -71,18 +71,18 @@ bool listed(const std::vector<Record>& records, Filter id, IdOf idOf) {
 
 // The lists a filter may be picked from, read as "Conectar" reads them.
 void requireListed(db::Transaction& tr, db::Statement& query, const QueueRange& range) {
-  WarehouseList mAlm;
-  ConceptList mConceptos;
+  WarehouseList warehouses;
+  ConceptList concepts;
   std::int32_t defaultId = 0;
-  mAlm.Open();
-  mConceptos.Open();
+  warehouses.Open();
+  concepts.Open();
   tr.StartTransaction();
-  loadWarehouses(query, mAlm, defaultId);
-  loadConcepts(query, mConceptos);
-  if (!listed(mConceptos.records(), range.inventoryConcept, [](const Concept& c) { return c.ID; }))
+  loadWarehouses(query, warehouses, defaultId);
+  loadConcepts(query, concepts);
+  if (!listed(concepts.records(), range.inventoryConcept, [](const Concept& c) { return c.ID; }))
     throw UnknownFilter("no hay ningún concepto de inventarios con el número " +
                         std::to_string(*range.inventoryConcept));
-  if (!listed(mAlm.records(), range.warehouse, [](const Warehouse& a) { return a.id; }))
+  if (!listed(warehouses.records(), range.warehouse, [](const Warehouse& a) { return a.id; }))
     throw UnknownFilter("no hay ningún almacén con el número " + std::to_string(*range.warehouse));
 }
 

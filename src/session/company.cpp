@@ -1,6 +1,6 @@
 #include "session/company.h"
 
-#include "session/errconn.h"
+#include "session/startuptexts.h"
 
 namespace tornavel::session {
 

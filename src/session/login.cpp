@@ -22,12 +22,12 @@ std::string loginFailureText(int ibErrorCode, const std::string& message) {
   }
 }
 
-std::optional<std::string> logIn(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& user,
+std::optional<std::string> logIn(db::Database& connection, db::Transaction& transaction, const std::string& user,
                                  std::string_view pass, const std::string& libraryName) {
   try {
-    LocalDB.Close();
-    LocalDB.SQLDialect = 3;
-    LocalDB.LibraryName = libraryName;
+    connection.Close();
+    connection.SQLDialect = 3;
+    connection.LibraryName = libraryName;
     // The password's line lives in a buffer that wipes itself when this
     // returns, and reaches the connection only as a view, for this attach.
     constexpr std::string_view kPassword = "password=";
@@ -37,12 +37,15 @@ std::optional<std::string> logIn(db::Database& LocalDB, db::Transaction& TranUPD
     const std::string userLine = "user_name=" + trimControls(user);
     const std::string_view params[] = {"lc_ctype=None", userLine, passwordLine.view(),
                                        "sql_role_name=USUARIO_MICROSIP"};
-    TranUPD.TRParams = {"write", "nowait", "rec_version", "read_committed"};
-    LocalDB.Open(params);
-    if (LocalDB.Connected()) return std::nullopt;
-    return std::string();
+    transaction.TRParams = {"write", "nowait", "rec_version", "read_committed"};
+    // Open throws whenever it does not connect; the Close above already
+    // rolled back whatever the transaction had open.
+    connection.Open(params);
+    return std::nullopt;
   } catch (const db::DatabaseError& e) {
-    if (TranUPD.Active()) TranUPD.Rollback();
+    // The login's own step for a database error. It finds nothing active
+    // today: the Close above rolled back, and a failed attach starts none.
+    if (transaction.Active()) transaction.Rollback();
     return loginFailureText(e.IBErrorCode(), e.what());
   } catch (const std::exception& e) {
     return std::string(e.what());

@@ -15,12 +15,13 @@ class Transaction;
 
 namespace tornavel::session {
 
-// Opens `LocalDB` anew as `user` with `pass`. Nothing when the connection
-// is open; otherwise the words the failure is reported in, with the
-// connection closed and, for a database error, `TranUPD` rolled back. The
-// password is only looked at: it is the caller's to keep in a Secret, and no
+// Opens `connection` anew as `user` with `pass`, what `transaction` had open
+// rolled back first, and sets the parameters the transaction starts with.
+// Nothing when the connection is open; otherwise the words the failure is
+// reported in, with the connection closed and, for a database error,
+// `transaction` rolled back. The password is only looked at: it is the caller's to keep in a Secret, and no
 // copy of it outlives this call.
-std::optional<std::string> logIn(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& user,
+std::optional<std::string> logIn(db::Database& connection, db::Transaction& transaction, const std::string& user,
                                  std::string_view pass, const std::string& libraryName = "fbclient.dll");
 
 // The words a failed login is reported in.

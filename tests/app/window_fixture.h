@@ -45,10 +45,10 @@ class WindowHarness {
     window_ = std::make_unique<app::TfMainInv>(box_, *platform_, seams);
     if (beforeRun_) beforeRun_(*window_);
     window_->Run();
-    if (window_->primeraVez()) {
+    if (window_->firstActivationPending()) {
       // Window managers activate a new window; the offscreen platform may not.
       QApplication::processEvents();
-      if (window_->primeraVez()) window_->FormActivate();
+      if (window_->firstActivationPending()) window_->FormActivate();
     }
     return *window_;
   }

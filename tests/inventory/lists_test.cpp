@@ -49,13 +49,13 @@ TEST(Lists, TextsAreCutByCharactersToTheirFields) {
   concepts.Append(3, "Entrada", many("ñ", 60));
   concepts.Append(4, "Entradas", "Compra");
   ASSERT_EQ(concepts.records().size(), 2u);
-  EXPECT_EQ(concepts.records()[0].Nombre, many("ñ", kConceptNombreSize));
+  EXPECT_EQ(concepts.records()[0].Nombre, many("ñ", kConceptNameSize));
   EXPECT_EQ(concepts.records()[1].Tipo, "Entrada");  // cut at 7
   WarehouseList warehouses;
   warehouses.Open();
   warehouses.Append(9, "Almacén " + many("ó", 100));
   ASSERT_EQ(warehouses.records().size(), 1u);
-  EXPECT_EQ(warehouses.records()[0].Nombre, "Almacén " + many("ó", kWarehouseNombreSize - 8));
+  EXPECT_EQ(warehouses.records()[0].Nombre, "Almacén " + many("ó", kWarehouseNameSize - 8));
 }
 
 TEST(Lists, DisplayNameShowsTheFirst45CharactersOfTheName) {
