@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -130,6 +131,53 @@ class Lines {
   int number_ = 0;
 };
 
+// The character a backslash and the letter `e` stand for; 0 when `e` is no
+// such letter.
+unsigned letterEscape(char e) {
+  switch (e) {
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    case 'a':
+      return '\a';
+    case 'b':
+      return '\b';
+    case 'v':
+      return '\v';
+    case 'f':
+      return '\f';
+    case 'e':
+      return 0x1B;
+    default:
+      return 0;
+  }
+}
+
+// The UTF-16 code unit of the escape whose letter `e` was just read, its
+// digits taken from `pos` on; nothing when the escape stands for `e` itself:
+// \\, \", \[, \], a \x without digits, and anything unknown.
+std::optional<unsigned> escapeUnit(std::string_view line, std::size_t& pos, char e) {
+  if (const unsigned unit = letterEscape(e)) return unit;
+  unsigned unit = 0;
+  if (e == 'x') {
+    int digits = 0;
+    for (; digits < 4 && pos < line.size() && hexValue(line[pos]) >= 0; ++digits)
+      unit = unit * 16 + static_cast<unsigned>(hexValue(line[pos++]));
+    if (digits == 0) return std::nullopt;
+    return unit;
+  }
+  if (e >= '0' && e <= '7') {
+    unit = static_cast<unsigned>(e - '0');
+    for (int digits = 1; digits < 3 && pos < line.size() && line[pos] >= '0' && line[pos] <= '7'; ++digits)
+      unit = unit * 8 + static_cast<unsigned>(line[pos++] - '0');
+    return unit;
+  }
+  return std::nullopt;
+}
+
 // Reads escaped text from `pos` up to the first unescaped `end`, leaving `pos`
 // just past it. Returns false when the line ends first. Bytes outside escapes
 // are taken as UTF-8; each \x or octal escape is one UTF-16 code unit, which
@@ -154,57 +202,12 @@ bool readEscaped(std::string_view line, std::size_t& pos, char end, std::u16stri
     }
     if (pos >= line.size()) break;
     const char e = line[pos++];
-    unsigned unit = 0;
-    switch (e) {
-      case 'n':
-        unit = '\n';
-        break;
-      case 'r':
-        unit = '\r';
-        break;
-      case 't':
-        unit = '\t';
-        break;
-      case 'a':
-        unit = '\a';
-        break;
-      case 'b':
-        unit = '\b';
-        break;
-      case 'v':
-        unit = '\v';
-        break;
-      case 'f':
-        unit = '\f';
-        break;
-      case 'e':
-        unit = 0x1B;
-        break;
-      case 'x': {
-        int digits = 0;
-        while (digits < 4 && pos < line.size() && hexValue(line[pos]) >= 0) {
-          unit = unit * 16 + static_cast<unsigned>(hexValue(line[pos++]));
-          ++digits;
-        }
-        if (digits == 0) {
-          literal.push_back('x');
-          continue;
-        }
-        break;
-      }
-      default:
-        if (e >= '0' && e <= '7') {
-          unit = static_cast<unsigned>(e - '0');
-          for (int digits = 1; digits < 3 && pos < line.size() && line[pos] >= '0' && line[pos] <= '7'; ++digits)
-            unit = unit * 8 + static_cast<unsigned>(line[pos++] - '0');
-          break;
-        }
-        // \\, \", \[ and \] and anything else unknown stand for the character itself.
-        literal.push_back(e);
-        continue;
+    if (const std::optional<unsigned> unit = escapeUnit(line, pos, e)) {
+      flush();
+      out.push_back(static_cast<char16_t>(*unit));
+    } else {
+      literal.push_back(e);
     }
-    flush();
-    out.push_back(static_cast<char16_t>(unit));
   }
   return false;
 }
