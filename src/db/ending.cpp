@@ -8,6 +8,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "db/endingcall.h"
 #include "db/client.h"
@@ -49,7 +50,7 @@ struct State {
   std::mutex handing;                    // held while `onRequest` is changed or runs
   std::function<void()> onRequest;
   bool installed = false;
-  std::shared_ptr<Pending> waiting;  // the call `unlessEnded` waits for, if any
+  std::vector<std::shared_ptr<Pending>> waiting;  // the calls `unlessEnded` waits for, one a thread
   std::atomic<bool> requested{false};
   std::atomic<int> leftBehind{0};  // calls abandoned and not yet returned
 #ifdef _WIN32
@@ -79,15 +80,15 @@ void handleRequest() {
   isc_db_handle h = s.inCall.load();
   if (api && h && api->cancel_operation) {
     ISC_STATUS_ARRAY st = {};
-    errno = 0;  // as before every call into the library (busy.cpp)
+    errno = 0;  // as for every call into the library (clientcall.cpp)
     api->cancel_operation(st, &h, fb_cancel_raise);
   }
   {
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.waiting) {
+    for (const std::shared_ptr<Pending>& p : s.waiting) {
       // Under the waiter's own lock: it reads `requested` under it.
-      std::lock_guard<std::mutex> waiter(s.waiting->mutex);
-      s.waiting->changed.notify_all();
+      std::lock_guard<std::mutex> waiter(p->mutex);
+      p->changed.notify_all();
     }
   }
   // Held while it runs: whoever replaces it (the last `install`, as the
@@ -246,7 +247,7 @@ bool unlessEnded(std::function<void()> call, std::function<void()> abandoned) {
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.requested.load()) return false;
-    s.waiting = pending;
+    s.waiting.push_back(pending);
   }
   Worker worker([pending, call = std::move(call), abandoned = std::move(abandoned)] {
     call();
@@ -275,7 +276,7 @@ bool unlessEnded(std::function<void()> call, std::function<void()> abandoned) {
   else
     worker.leave();
   std::lock_guard<std::mutex> lock(s.mutex);
-  s.waiting.reset();
+  std::erase(s.waiting, pending);
   return done;
 }
 
