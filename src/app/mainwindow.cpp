@@ -307,33 +307,17 @@ void TfMainInv::bConectaClick() {
     // Only now does vAlm stop following mAlm: the empty list has already
     // taken its choice back to "< Todos >".
     vAlm->setEntries(mAlm.Active(), {});
-    TranUPD.StartTransaction();
-    inventory::loadWarehouses(Query, mAlm, defaultAlm);
-    inventory::loadConcepts(Query, mConceptos);
-    // The lists are in memory. A transaction left open while the window sits
-    // connected would keep the server from collecting old record versions
-    // in the whole company database; each press starts its own, and being
-    // read committed, sees the same rows it would have seen in this one.
-    TranUPD.Commit();
+    // Each press starts a transaction of its own and, being read committed,
+    // sees the rows it would have seen in the loading's.
+    inventory::loadLists(TranUPD, Query, mAlm, mConceptos, defaultAlm);
     vConInv->update();
     bEnviar->setEnabled(true);
     bNoEnviar->setEnabled(true);
   } catch (...) {
-    endLoading();
     refreshCombos(defaultAlm);
     throw;
   }
   refreshCombos(defaultAlm);
-}
-
-// A loading that failed holds nothing worth keeping: it only read. The error
-// the operator must see is the loading's, not that of this rollback.
-void TfMainInv::endLoading() {
-  if (!TranUPD.Active()) return;
-  try {
-    TranUPD.Rollback();
-  } catch (const std::exception&) {
-  }
 }
 
 void TfMainInv::bEnviarClick() {

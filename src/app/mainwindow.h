@@ -99,7 +99,6 @@ class TfMainInv : public QWidget {
   void DefineConexion(const session::Company& c);
   void readSettings();
   void refreshCombos(std::int32_t defaultAlm);
-  void endLoading();
   // Every handler runs under the default error handler.
   void handle(const std::function<void()>& handler);
 

@@ -19,6 +19,7 @@
 #include "cli/password.h"
 #include "db/database.h"
 #include "db/ending.h"
+#include "inventory/lists.h"
 #include "inventory/queue.h"
 #include "session/company.h"
 #include "session/login.h"
@@ -136,19 +137,19 @@ class LineReport : public inventory::Report {
     count_ = n;
     printResult(inventory::queueMessage(op, n, !committed));
   }
-  void error(const std::exception& e) override { fail(e, e.what()); }
+  void error(const std::exception& e) override { fail(e.what()); }
   // The server rolls back what the closing connection leaves open: both
   // errors are said, and the run ends as any failed operation.
   bool rollbackFailed(const std::exception& e, const std::exception& r) override {
-    fail(e, std::string(e.what()) + "\r" + r.what());
+    fail(std::string(e.what()) + "\r" + r.what());
     return true;
   }
   int status() const { return status_; }
 
  private:
-  void fail(const std::exception& e, const std::string& text) {
+  void fail(const std::string& text) {
     cli::printError(text);
-    status_ = dynamic_cast<const inventory::UnknownFilter*>(&e) ? kUsage : kFailed;
+    status_ = kFailed;
   }
 
   bool simulate_;
@@ -160,12 +161,31 @@ class LineReport : public inventory::Report {
 // (rolled back when simulated) and rolled back whole on any failure.
 int operate(const Options& o, db::Transaction& transaction, db::Statement& query, std::optional<std::int64_t>& count) {
   LineReport report(o.simulate, count);
-  if (o.command == Command::kQueue)
-    inventory::queueListedDocuments(transaction, query, report, {o.from, o.to, o.inventoryConcept, o.warehouse});
-  else if (o.command == Command::kUnqueue)
+  if (o.command == Command::kQueue) {
+    const inventory::QueueRange range{o.from, o.to, o.inventoryConcept, o.warehouse};
+    // The filters were typed, not picked: they are checked against the lists
+    // the window would offer, read as it reads them.
+    try {
+      inventory::WarehouseList warehouses;
+      inventory::ConceptList concepts;
+      std::int32_t defaultId = 0;
+      warehouses.Open();
+      concepts.Open();
+      inventory::loadLists(transaction, query, warehouses, concepts, defaultId);
+      inventory::requireListed(range, warehouses, concepts);
+    } catch (const inventory::UnknownFilter& e) {
+      printError(e.what());
+      return kUsage;
+    } catch (const std::exception& e) {
+      printError(e.what());
+      return kFailed;
+    }
+    inventory::queueDocuments(transaction, query, report, range);
+  } else if (o.command == Command::kUnqueue) {
     inventory::unqueueDocuments(transaction, query, report);
-  else
+  } else {
     inventory::countQueued(transaction, query, report);
+  }
   return report.status();
 }
 

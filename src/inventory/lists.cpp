@@ -86,4 +86,24 @@ void loadConcepts(db::Statement& query, ConceptList& concepts) {
   }
 }
 
+void loadLists(db::Transaction& tr, db::Statement& query, WarehouseList& warehouses, ConceptList& concepts,
+               std::int32_t& defaultId) {
+  try {
+    tr.StartTransaction();
+    loadWarehouses(query, warehouses, defaultId);
+    loadConcepts(query, concepts);
+    tr.Commit();
+  } catch (...) {
+    // A loading that failed holds nothing worth keeping: it only read. The
+    // error to see is the loading's, not that of this rollback.
+    if (tr.Active()) {
+      try {
+        tr.Rollback();
+      } catch (const std::exception&) {
+      }
+    }
+    throw;
+  }
+}
+
 }  // namespace tornavel::inventory

@@ -10,7 +10,8 @@
 
 namespace tornavel::db {
 class Statement;
-}
+class Transaction;
+}  // namespace tornavel::db
 
 namespace tornavel::inventory {
 
@@ -88,5 +89,14 @@ void loadWarehouses(db::Statement& query, WarehouseList& warehouses, std::int32_
 // Reads the concepts, entries before exits and each by name, into
 // `concepts` (already open). The statement is left open after the last row.
 void loadConcepts(db::Statement& query, ConceptList& concepts);
+
+// Both lists as "Conectar" reads them, in a transaction of their own,
+// committed once they are read: one left open while the window sits
+// connected would keep the server from collecting old record versions in
+// the whole company database. On failure it is rolled back and the
+// loading's error goes on, not the rollback's; what was read before the
+// failure stays in the lists (both already open).
+void loadLists(db::Transaction& tr, db::Statement& query, WarehouseList& warehouses, ConceptList& concepts,
+               std::int32_t& defaultId);
 
 }  // namespace tornavel::inventory

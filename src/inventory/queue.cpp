@@ -69,23 +69,6 @@ bool listed(const std::vector<Record>& records, Filter id, IdOf idOf) {
   return !id || std::any_of(records.begin(), records.end(), [&](const Record& r) { return idOf(r) == *id; });
 }
 
-// The lists a filter may be picked from, read as "Conectar" reads them.
-void requireListed(db::Transaction& tr, db::Statement& query, const QueueRange& range) {
-  WarehouseList warehouses;
-  ConceptList concepts;
-  std::int32_t defaultId = 0;
-  warehouses.Open();
-  concepts.Open();
-  tr.StartTransaction();
-  loadWarehouses(query, warehouses, defaultId);
-  loadConcepts(query, concepts);
-  if (!listed(concepts.records(), range.inventoryConcept, [](const Concept& c) { return c.ID; }))
-    throw UnknownFilter("no hay ningún concepto de inventarios con el número " +
-                        std::to_string(*range.inventoryConcept));
-  if (!listed(warehouses.records(), range.warehouse, [](const Warehouse& a) { return a.id; }))
-    throw UnknownFilter("no hay ningún almacén con el número " + std::to_string(*range.warehouse));
-}
-
 }  // namespace
 
 std::vector<std::string> queueLines(Filter inventoryConcept, Filter warehouse) {
@@ -117,11 +100,12 @@ void queueDocuments(db::Transaction& tr, db::Statement& query, Report& report, c
   operate(tr, report, Operation::kQueue, [&] { return runQueue(tr, query, range); });
 }
 
-void queueListedDocuments(db::Transaction& tr, db::Statement& query, Report& report, const QueueRange& range) {
-  operate(tr, report, Operation::kQueue, [&] {
-    requireListed(tr, query, range);
-    return runQueue(tr, query, range);
-  });
+void requireListed(const QueueRange& range, const WarehouseList& warehouses, const ConceptList& concepts) {
+  if (!listed(concepts.records(), range.inventoryConcept, [](const Concept& c) { return c.ID; }))
+    throw UnknownFilter("no hay ningún concepto de inventarios con el número " +
+                        std::to_string(*range.inventoryConcept));
+  if (!listed(warehouses.records(), range.warehouse, [](const Warehouse& a) { return a.id; }))
+    throw UnknownFilter("no hay ningún almacén con el número " + std::to_string(*range.warehouse));
 }
 
 void unqueueDocuments(db::Transaction& tr, db::Statement& query, Report& report) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "inventory/lists.h"
 #include "inventory/report.h"
 
 namespace tornavel::db {
@@ -50,11 +51,10 @@ class UnknownFilter : public std::runtime_error {
 // new one.
 void queueDocuments(db::Transaction& tr, db::Statement& query, Report& report, const QueueRange& range);
 
-// The same for a caller whose filters were not picked from the company's
-// lists: the lists are read first, in the same transaction, and a filter
-// that names none of their records fails the operation with UnknownFilter,
-// as it would otherwise quietly queue nothing.
-void queueListedDocuments(db::Transaction& tr, db::Statement& query, Report& report, const QueueRange& range);
+// For a caller whose filters were not picked from the company's lists: a
+// filter that names none of their records fails with UnknownFilter, as
+// "Enviar" would otherwise quietly queue nothing.
+void requireListed(const QueueRange& range, const WarehouseList& warehouses, const ConceptList& concepts);
 
 // "NO Enviar": takes every queued inventory document out of the queue.
 void unqueueDocuments(db::Transaction& tr, db::Statement& query, Report& report);
