@@ -8,6 +8,7 @@
 
 #include "app/windowstyle.h"
 #include "inventory/lists.h"
+#include "inventory/queue.h"
 
 namespace tornavel::app {
 
@@ -111,10 +112,9 @@ void LookupCombo::setValue(const std::string& value) {
 // chosen, but its value "-1" stands for all. While the list is open any
 // other value names one of its records; while it is closed none is offered.
 std::optional<std::int32_t> LookupCombo::filter() const {
-  if (value_ == "-1") return std::nullopt;
   const auto at = inventory::findId(value_, rows_->ids());
   if (!at) return std::nullopt;
-  return rows_->ids()[*at];
+  return inventory::filterOf(rows_->ids()[*at]);
 }
 
 void LookupCombo::select() {

@@ -32,13 +32,12 @@ const std::vector<std::string> kRequested = {"--desde",   "--hasta",   "--concep
                                              "--simular", "--carpeta", "--contrasena-archivo"};
 const std::set<std::string> kWithoutValue = {"--simular", "--help", "--version"};
 
-// A filter is an integer id; -1 stands for all, as in the window's combos.
+// A filter is an integer id, read as the window's combos read theirs.
 inventory::Filter parseId(const std::string& option, const std::string& value) {
   const std::optional<std::int32_t> id = parseInteger(value);
   if (!id)
     throw UsageError("identificador no válido en " + option + ": \"" + value + "\" (se espera un número entero)");
-  if (*id == -1) return std::nullopt;
-  return *id;
+  return inventory::filterOf(*id);
 }
 
 // The arguments as given: the command's name, and each option with its

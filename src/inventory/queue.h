@@ -26,6 +26,10 @@ inline constexpr int kDocumentTable = 1012;
 // A concept's or a warehouse's id to narrow "Enviar" to; none for all.
 using Filter = std::optional<std::int32_t>;
 
+// The filter an id given for one stands for: -1, the value of the window's
+// "< Todos >" and of the command line's "todos", stands for every record.
+inline Filter filterOf(std::int32_t id) { return id == -1 ? Filter() : Filter(id); }
+
 struct QueueRange {
   std::chrono::year_month_day from{};
   std::chrono::year_month_day to{};  // both days included
