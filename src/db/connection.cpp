@@ -91,6 +91,7 @@ void Database::Open(std::span<const std::string_view> params) {
         [a] {
           if (!a->h) return;
           ISC_STATUS_ARRAY st = {};
+          errno = 0;
           a->api->detach_database(st, &a->h);
         });
   }
