@@ -58,6 +58,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2, qt6-qpa-plugins")
 # The fonts and Spanish button texts the window is designed with.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, fonts-liberation, qt6-translations-l10n")
-# The embedded engine opens catalogue entries that name no server.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "firebird3.0-server-core, desktop-file-utils")
+# The embedded engine opens catalogue entries that name no server: the one of
+# the client library's version (3.0 on Debian 12, 4.0 on Debian 13).
+set(TORNAVEL_FB_ENGINE_PACKAGE "firebird3.0-server-core" CACHE STRING "the package of the client library's embedded engine")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "${TORNAVEL_FB_ENGINE_PACKAGE}, desktop-file-utils")
 include(CPack)

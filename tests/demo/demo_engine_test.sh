@@ -23,10 +23,14 @@ trap cleanup EXIT
 mkdir -p "$tmp/lock" "$tmp/tmp"
 export FIREBIRD=$tmp/engine/root FIREBIRD_LOCK=$tmp/lock FIREBIRD_TMP=$tmp/tmp
 unset ISC_USER ISC_PASSWORD
+# The real program: where isql-fb is a wrapper, it sets FIREBIRD itself.
+# shellcheck source=scripts/lib/firebird.sh
+source "$src/scripts/lib/firebird.sh"
+isql=$(fb_program "$(fb_client_version)" isql-fb)
 
 database=$tmp/DEMO.fdb
 sed "s|@DATABASE@|$database|" "$src/scripts/demo-company.sql" >"$tmp/company.sql"
-timeout 120 isql-fb -q -b -i "$tmp/company.sql" >"$tmp/company.log" 2>&1 || {
+timeout 120 "$isql" -q -b -i "$tmp/company.sql" >"$tmp/company.log" 2>&1 || {
     cat "$tmp/company.log" >&2
     echo "FAIL: the demo company could not be made" >&2
     exit 1
@@ -35,7 +39,7 @@ timeout 120 isql-fb -q -b -i "$tmp/company.sql" >"$tmp/company.log" 2>&1 || {
 # The first process reads its statements from a FIFO and keeps its
 # connection until the FIFO is closed.
 mkfifo "$tmp/first.in"
-timeout 120 isql-fb -q "$database" -user SYSDBA <"$tmp/first.in" >"$tmp/first.log" 2>&1 &
+timeout 120 "$isql" -q "$database" -user SYSDBA <"$tmp/first.in" >"$tmp/first.log" 2>&1 &
 first=$!
 exec 5>"$tmp/first.in"
 echo "select 'first connected' from rdb\$database;" >&5
@@ -50,7 +54,7 @@ grep -q 'first connected' "$tmp/first.log" || {
 }
 
 rc=0
-timeout 60 isql-fb -q -b "$database" -user SYSDBA >"$tmp/second.log" 2>&1 <<'SQL' || rc=$?
+timeout 60 "$isql" -q -b "$database" -user SYSDBA >"$tmp/second.log" 2>&1 <<'SQL' || rc=$?
 insert into exp_sync_id (tabla_id, id, d_tipo) values (4242, 1, 'U');
 commit;
 SQL
