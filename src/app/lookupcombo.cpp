@@ -89,6 +89,9 @@ void LookupCombo::showPopup() {
     if (auto* list = qobject_cast<QListView*>(view())) list->setUniformItemSizes(true);
     view()->setTextElideMode(Qt::ElideNone);
     view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Qt 6.8's Fusion style would scroll a long list with arrows at its ends
+    // instead; the operator scrolls it with the bar a list has everywhere else.
+    view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   }
   QComboBox::showPopup();
 }
