@@ -110,6 +110,7 @@ ISC_STATUS ISC_EXPORT isc_dsql_describe(ISC_STATUS* st, isc_stmt_handle* s, unsi
 ISC_STATUS ISC_EXPORT isc_dsql_execute(ISC_STATUS* st, isc_tr_handle* t, isc_stmt_handle* s, unsigned short d,
                                        const XSQLDA* da) {
   REAL(isc_dsql_execute);
+  if (take("isc_dsql_execute")) return refuse(st);
   return real_isc_dsql_execute(st, t, s, d, da);
 }
 
