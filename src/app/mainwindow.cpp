@@ -322,13 +322,13 @@ void TfMainInv::bConectaClick() {
 
 void TfMainInv::bEnviarClick() {
   BoxReport report(box_);
-  inventory::queueDocuments(TranUPD, Query, report,
-                            {ymd(vFecha1->date()), ymd(vFecha2->date()), vConInv->filter(), vAlm->filter()});
+  report.tell(inventory::queueDocuments(
+      TranUPD, Query, report, {ymd(vFecha1->date()), ymd(vFecha2->date()), vConInv->filter(), vAlm->filter()}));
 }
 
 void TfMainInv::bNoEnviarClick() {
   BoxReport report(box_);
-  inventory::unqueueDocuments(TranUPD, Query, report);
+  report.tell(inventory::unqueueDocuments(TranUPD, Query, report));
 }
 
 }  // namespace tornavel::app

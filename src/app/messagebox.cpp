@@ -31,7 +31,12 @@ bool BoxReport::count(inventory::Operation op, std::int64_t count) {
   return true;
 }
 
-void BoxReport::error(const std::exception& e) { box_.show(e.what(), "Error", MB_OK | MB_ICONERROR); }
+// The count was the operator's to read; a change that was rolled back is
+// told why.
+void BoxReport::tell(const inventory::Outcome& outcome) {
+  if (outcome.kind == inventory::Outcome::Kind::kRolledBack || outcome.kind == inventory::Outcome::Kind::kRefused)
+    box_.show(outcome.error, "Error", MB_OK | MB_ICONERROR);
+}
 
 void installWaitCursor() {
   db::setBusyHooks(

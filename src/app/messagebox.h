@@ -41,12 +41,13 @@ class IdleBox : public MessageBox {
 };
 
 // The queue operations speak to the operator in boxes: the count under
-// "Aviso", an error under "Error".
+// "Aviso", and then, once the operation has ended, why it failed under
+// "Error" (tell).
 class BoxReport : public inventory::Report {
  public:
   explicit BoxReport(MessageBox& box) : box_(box) {}
   bool count(inventory::Operation op, std::int64_t count) override;
-  void error(const std::exception& e) override;
+  void tell(const inventory::Outcome& outcome);
 
  private:
   MessageBox& box_;

@@ -19,7 +19,6 @@
 #include "cli/password.h"
 #include "db/database.h"
 #include "db/ending.h"
-#include "inventory/lists.h"
 #include "inventory/queue.h"
 #include "session/company.h"
 #include "session/login.h"
@@ -86,24 +85,30 @@ std::string outputReason(int error) {
   }
 }
 
-// The last error said, which the journal gives as the reason a run failed.
-// Warnings go the same way, but an error, when there is one, comes after
-// them.
-std::string lastError;
-
-void printError(const std::string& text) {
-  lastError = text;
-  write(stderr, "tornavel: " + asLines(text) + "\n");
-}
+void printError(const std::string& text) { write(stderr, "tornavel: " + asLines(text) + "\n"); }
 
 // As the system's own tools do: the line that matters, and where the whole
 // usage is.
 void printUsageError(const std::string& text) {
-  lastError = text;
   write(stderr, "tornavel: " + text + "\nPruebe «tornavel --help» para más información.\n");
 }
 
 void printResult(const std::string& text) { write(stdout, text + "\n"); }
+
+// How a run ended: the status it ends with and, for the journal, the
+// operation's outcome once one ran (or was refused by it), and why the run
+// failed or was refused.
+struct RunEnd {
+  int status = kUnexpected;
+  std::optional<inventory::Outcome> outcome;
+  std::string reason;
+};
+
+// A run that ends before any operation, after saying why.
+RunEnd stopped(int status, const std::string& reason) {
+  printError(reason);
+  return {status, std::nullopt, reason};
+}
 
 struct CompanyDatabase {
   std::string utf8Path;
@@ -111,82 +116,65 @@ struct CompanyDatabase {
 };
 
 // The database as the window finds it at start-up: Sondel's settings file in
-// the working folder, then Microsip's catalogue. Nothing when it cannot be
-// defined, after saying why.
-std::optional<CompanyDatabase> findCompany(const settings::Platform& platform) {
+// the working folder, then Microsip's catalogue. The reason when it cannot be
+// defined, after saying it.
+struct CompanyFound {
+  std::optional<CompanyDatabase> database;
+  std::string error;
+};
+
+CompanyFound findCompany(const settings::Platform& platform) {
   const session::Company c = session::lookupCompany(platform);
   if (c.warning) printError(*c.warning);
-  if (c.error) {
-    printError(c.errorWithNames());
-    return std::nullopt;
-  }
-  return CompanyDatabase{*c.catalogue.databasePath, c.company};
+  if (c.error) return {std::nullopt, c.errorWithNames()};
+  return {CompanyDatabase{*c.catalogue.databasePath, c.company}, {}};
 }
 
-// The operation's outcome as lines: the count once it is committed (or
-// rolled back, when simulated), and the error otherwise, with the status
-// the run ends with.
+// A count is accepted unless the run only simulates or counts. Both errors
+// of a failed rollback are said, and the run ends as any failed operation.
 class LineReport : public inventory::Report {
  public:
-  LineReport(bool simulate, std::optional<std::int64_t>& count) : simulate_(simulate), count_(count) {}
+  explicit LineReport(bool simulate) : simulate_(simulate) {}
 
   bool count(inventory::Operation op, std::int64_t) override {
     return !simulate_ && op != inventory::Operation::kCountQueued;
   }
-  void done(inventory::Operation op, std::int64_t n, bool committed) override {
-    count_ = n;
-    printResult(inventory::queueMessage(op, n, !committed));
-  }
-  void error(const std::exception& e) override { fail(e.what()); }
-  // The server rolls back what the closing connection leaves open: both
-  // errors are said, and the run ends as any failed operation.
-  bool rollbackFailed(const std::exception& e, const std::exception& r) override {
-    fail(std::string(e.what()) + "\r" + r.what());
-    return true;
-  }
-  int status() const { return status_; }
+  bool rollbackFailed(const std::exception&, const std::exception&) override { return true; }
 
  private:
-  void fail(const std::string& text) {
-    cli::printError(text);
-    status_ = kFailed;
-  }
-
   bool simulate_;
-  std::optional<std::int64_t>& count_;
-  int status_ = kDone;
 };
 
-// The command, in the one transaction, committed only when it went through
-// (rolled back when simulated) and rolled back whole on any failure.
-int operate(const Options& o, db::Transaction& transaction, db::Statement& query, std::optional<std::int64_t>& count) {
-  LineReport report(o.simulate, count);
-  if (o.command == Command::kQueue) {
-    const inventory::QueueRange range{o.from, o.to, o.inventoryConcept, o.warehouse};
-    // The filters were typed, not picked: they are checked against the lists
-    // the window would offer, read as it reads them.
-    try {
-      inventory::WarehouseList warehouses;
-      inventory::ConceptList concepts;
-      std::int32_t defaultId = 0;
-      warehouses.Open();
-      concepts.Open();
-      inventory::loadLists(transaction, query, warehouses, concepts, defaultId);
-      inventory::requireListed(range, warehouses, concepts);
-    } catch (const inventory::UnknownFilter& e) {
-      printError(e.what());
-      return kUsage;
-    } catch (const std::exception& e) {
-      printError(e.what());
-      return kFailed;
-    }
-    inventory::queueDocuments(transaction, query, report, range);
-  } else if (o.command == Command::kUnqueue) {
-    inventory::unqueueDocuments(transaction, query, report);
-  } else {
-    inventory::countQueued(transaction, query, report);
+// The operation's outcome as lines and a status: the count once it is
+// committed (or rolled back, when simulated or counted), the error otherwise.
+RunEnd said(const inventory::Outcome& outcome) {
+  switch (outcome.kind) {
+    case inventory::Outcome::Kind::kCommitted:
+    case inventory::Outcome::Kind::kDeclined:
+      printResult(
+          inventory::queueMessage(outcome.op, outcome.count, outcome.kind == inventory::Outcome::Kind::kDeclined));
+      return {kDone, outcome, {}};
+    case inventory::Outcome::Kind::kRolledBack:
+      printError(outcome.error);
+      return {kFailed, outcome, outcome.error};
+    case inventory::Outcome::Kind::kRefused:
+      printError(outcome.error);
+      return {kUsage, outcome, outcome.error};
   }
-  return report.status();
+  return {kUnexpected, outcome, outcome.error};
+}
+
+// The command, in the one transaction, committed only when it went through
+// (rolled back when simulated) and rolled back whole on any failure. The
+// filters were typed, not picked: they are checked against the lists the
+// window would offer, read as it reads them.
+RunEnd operate(const Options& o, db::Transaction& transaction, db::Statement& query) {
+  LineReport report(o.simulate);
+  if (o.command == Command::kQueue)
+    return said(
+        inventory::queueListedDocuments(transaction, query, report, {o.from, o.to, o.inventoryConcept, o.warehouse}));
+  if (o.command == Command::kUnqueue) return said(inventory::unqueueDocuments(transaction, query, report));
+  return said(inventory::countQueued(transaction, query, report));
 }
 
 // Texts are UTF-8 inside the program; a path made from a narrow string would
@@ -203,29 +191,26 @@ std::string reasonOf(const std::error_code& ec) {
 #endif
 }
 
-int run(const Options& o, std::optional<std::int64_t>& count) {
+RunEnd run(const Options& o) {
   if (o.folder) {
     std::error_code ec;
     std::filesystem::current_path(utf8Path(*o.folder), ec);
-    if (ec) {
-      printError("no se puede trabajar en la carpeta " + *o.folder + ": " + reasonOf(ec));
-      return kSettings;
-    }
+    if (ec) return stopped(kSettings, "no se puede trabajar en la carpeta " + *o.folder + ": " + reasonOf(ec));
   }
-  std::optional<CompanyDatabase> connection;
+  CompanyFound found;
   try {
-    connection = findCompany(*settings::systemPlatform());
+    found = findCompany(*settings::systemPlatform());
   } catch (const std::exception& e) {
-    printError(e.what());
+    found.error = e.what();
   }
-  if (!connection) return kSettings;
+  if (!found.database) return stopped(kSettings, found.error);
+  const CompanyDatabase& connection = *found.database;
 
   Secret password;
   try {
-    password = obtainPassword(o.passwordFile, "Contraseña de SYSDBA (" + connection->company + "): ");
+    password = obtainPassword(o.passwordFile, "Contraseña de SYSDBA (" + connection.company + "): ");
   } catch (const PasswordError& e) {
-    printError(e.what());
-    return kLogin;
+    return stopped(kLogin, e.what());
   }
 
   // Until now nothing was open, and a signal ends the run as it ends any
@@ -236,20 +221,14 @@ int run(const Options& o, std::optional<std::int64_t>& count) {
   db::Database database;
   db::Transaction transaction(database);
   db::Statement query(database, transaction);
-  database.DBName = connection->utf8Path;
+  database.DBName = connection.utf8Path;
   const std::optional<std::string> failure = session::logIn(database, transaction, "SYSDBA", password.view());
   password = Secret();  // wiped now, not at the end of the run
   // A request to end during the login, too, ends the run with the login's
   // status: nothing was opened.
-  if (failure) {
-    printError(*failure);
-    return kLogin;
-  }
-  if (db::ending::requested()) {
-    printError(inventory::kEndRequested);
-    return kFailed;
-  }
-  return operate(o, transaction, query, count);
+  if (failure) return stopped(kLogin, *failure);
+  if (db::ending::requested()) return stopped(kFailed, inventory::kEndRequested);
+  return operate(o, transaction, query);
 }
 
 // The arguments in UTF-8: Windows hands `main` the ANSI code page's version,
@@ -285,33 +264,44 @@ void useParentConsole() {
 }
 #endif
 
-int runCommand(const Options& o, std::optional<std::int64_t>& count) {
+RunEnd runCommand(const Options& o) {
   try {
     switch (o.command) {
       case Command::kHelp:
         write(stdout, helpText());
-        return kDone;
+        return {kDone, std::nullopt, {}};
       case Command::kVersion:
         printResult(std::string("tornavel ") + TORNAVEL_FILE_VERSION);
-        return kDone;
+        return {kDone, std::nullopt, {}};
       case Command::kQueue:
       case Command::kUnqueue:
       case Command::kCountQueued:
-        return run(o, count);
+        return run(o);
     }
   } catch (const std::exception& e) {
-    printError(e.what());
+    return stopped(kUnexpected, e.what());
   } catch (...) {
-    printError("error inesperado");
+    return stopped(kUnexpected, "error inesperado");
   }
-  return kUnexpected;
+  return {kUnexpected, std::nullopt, {}};
 }
 
-Outcome outcomeOf(const Options& o, int status) {
-  switch (status) {
-    case kDone:
-      if (o.command == Command::kCountQueued) return Outcome::kCounted;
-      return o.simulate ? Outcome::kSimulated : Outcome::kCommitted;
+// The journal's word for how the run ended: the operation's own outcome once
+// one ran, else the stage that stopped the run.
+Outcome journalOutcome(const RunEnd& end) {
+  if (end.outcome) {
+    switch (end.outcome->kind) {
+      case inventory::Outcome::Kind::kCommitted:
+        return Outcome::kCommitted;
+      case inventory::Outcome::Kind::kDeclined:
+        return end.outcome->op == inventory::Operation::kCountQueued ? Outcome::kCounted : Outcome::kSimulated;
+      case inventory::Outcome::Kind::kRolledBack:
+        return Outcome::kRolledBack;
+      case inventory::Outcome::Kind::kRefused:
+        return Outcome::kRefusedUsage;
+    }
+  }
+  switch (end.status) {
     case kUsage:
       return Outcome::kRefusedUsage;
     case kSettings:
@@ -362,16 +352,14 @@ int runCliInConsole(int argc, char** argv) {
     }
   }
 
-  std::optional<std::int64_t> count;
-  int done = kUsage;
+  RunEnd end{kUsage, std::nullopt, usageError.value_or("")};
   if (usageError)
     printUsageError(*usageError);
   else
-    done = runCommand(o, count);
-  const std::string reason = lastError;
+    end = runCommand(o);
   // The journal's line stays the truth about the database; the status says
   // that the result was not seen.
-  int status = done;
+  int status = end.status;
   if (outputLost) {
     printError("no se pudo escribir en la salida estándar: " + outputReason(*outputLost));
     if (status == kDone) status = kOutput;
@@ -386,9 +374,9 @@ int runCliInConsole(int argc, char** argv) {
       line.machine = machineName();
       line.user = userName();
       line.request = o.request;
-      if (done == kDone) line.count = count;
-      line.outcome = outcomeOf(o, done);
-      if (done != kDone) line.reason = reason;
+      if (end.status == kDone && end.outcome) line.count = end.outcome->count;
+      line.outcome = journalOutcome(end);
+      if (end.status != kDone) line.reason = end.reason;
       line.status = status;
       journal->append(journalText(line));
     } catch (const std::exception& e) {

@@ -27,8 +27,8 @@ std::int64_t runStatement(db::Transaction& tr, db::Statement& query, const std::
 
 // The one frame of every operation: the count is reported, and only then is
 // the change committed, when accepted. Any failure rolls everything of the
-// operation back before it is reported.
-void operate(db::Transaction& tr, Report& report, Operation op, const std::function<std::int64_t()>& run) {
+// operation back before it is told.
+Outcome operate(db::Transaction& tr, Report& report, Operation op, const std::function<std::int64_t()>& run) {
   try {
     // Between operations no transaction is open, unless an earlier one's
     // rollback failed: it still holds that operation's change, which this
@@ -43,17 +43,18 @@ void operate(db::Transaction& tr, Report& report, Operation op, const std::funct
       tr.Commit();
     else
       tr.Rollback();
-    report.done(op, count, accepted);
+    return {accepted ? Outcome::Kind::kCommitted : Outcome::Kind::kDeclined, op, count, {}};
   } catch (const std::exception& e) {
     try {
       tr.Rollback();
     } catch (const std::exception& r) {
       // When the rollback itself fails, that error is the one to see; the
       // window leaves it to its default error handler.
-      if (report.rollbackFailed(e, r)) return;
+      if (report.rollbackFailed(e, r))
+        return {Outcome::Kind::kRolledBack, op, 0, std::string(e.what()) + "\r" + r.what()};
       throw;
     }
-    report.error(e);
+    return {Outcome::Kind::kRolledBack, op, 0, e.what()};
   }
 }
 
@@ -67,6 +68,16 @@ std::int64_t runQueue(db::Transaction& tr, db::Statement& query, const QueueRang
 template <typename Record, typename IdOf>
 bool listed(const std::vector<Record>& records, Filter id, IdOf idOf) {
   return !id || std::any_of(records.begin(), records.end(), [&](const Record& r) { return idOf(r) == *id; });
+}
+
+// Why the range's filters cannot be used, when one names none of the lists' records.
+std::optional<std::string> unlisted(const QueueRange& range, const WarehouseList& warehouses,
+                                    const ConceptList& concepts) {
+  if (!listed(concepts.records(), range.inventoryConcept, [](const Concept& c) { return c.ID; }))
+    return "no hay ningún concepto de inventarios con el número " + std::to_string(*range.inventoryConcept);
+  if (!listed(warehouses.records(), range.warehouse, [](const Warehouse& a) { return a.id; }))
+    return "no hay ningún almacén con el número " + std::to_string(*range.warehouse);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -96,25 +107,33 @@ std::string queueMessage(Operation op, std::int64_t count, bool simulated) {
   return (one ? "Ya no se " : "Ya NO se ") + verb + documents;
 }
 
-void queueDocuments(db::Transaction& tr, db::Statement& query, Report& report, const QueueRange& range) {
-  operate(tr, report, Operation::kQueue, [&] { return runQueue(tr, query, range); });
+Outcome queueDocuments(db::Transaction& tr, db::Statement& query, Report& report, const QueueRange& range) {
+  return operate(tr, report, Operation::kQueue, [&] { return runQueue(tr, query, range); });
 }
 
-void requireListed(const QueueRange& range, const WarehouseList& warehouses, const ConceptList& concepts) {
-  if (!listed(concepts.records(), range.inventoryConcept, [](const Concept& c) { return c.ID; }))
-    throw UnknownFilter("no hay ningún concepto de inventarios con el número " +
-                        std::to_string(*range.inventoryConcept));
-  if (!listed(warehouses.records(), range.warehouse, [](const Warehouse& a) { return a.id; }))
-    throw UnknownFilter("no hay ningún almacén con el número " + std::to_string(*range.warehouse));
+Outcome queueListedDocuments(db::Transaction& tr, db::Statement& query, Report& report, const QueueRange& range) {
+  WarehouseList warehouses;
+  ConceptList concepts;
+  try {
+    std::int32_t defaultId = 0;
+    warehouses.Open();
+    concepts.Open();
+    loadLists(tr, query, warehouses, concepts, defaultId);
+  } catch (const std::exception& e) {
+    return {Outcome::Kind::kRolledBack, Operation::kQueue, 0, e.what()};
+  }
+  if (std::optional<std::string> why = unlisted(range, warehouses, concepts))
+    return {Outcome::Kind::kRefused, Operation::kQueue, 0, std::move(*why)};
+  return queueDocuments(tr, query, report, range);
 }
 
-void unqueueDocuments(db::Transaction& tr, db::Statement& query, Report& report) {
-  operate(tr, report, Operation::kUnqueue, [&] { return runStatement(tr, query, unqueueLines()); });
+Outcome unqueueDocuments(db::Transaction& tr, db::Statement& query, Report& report) {
+  return operate(tr, report, Operation::kUnqueue, [&] { return runStatement(tr, query, unqueueLines()); });
 }
 
-void countQueued(db::Transaction& tr, db::Statement& query, Report& report) {
+Outcome countQueued(db::Transaction& tr, db::Statement& query, Report& report) {
   tr.TRParams = {"read", "nowait", "rec_version", "read_committed"};
-  operate(tr, report, Operation::kCountQueued, [&] {
+  return operate(tr, report, Operation::kCountQueued, [&] {
     runStatement(tr, query, {"select count(*) from exp_sync_id", "where tabla_id=" + kTable});
     return static_cast<std::int64_t>(query.Fields(0).AsInteger());
   });

@@ -7,11 +7,9 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "inventory/lists.h"
 #include "inventory/report.h"
 
 namespace tornavel::db {
@@ -45,27 +43,22 @@ std::vector<std::string> unqueueLines();
 // `simulated` when the change is rolled back, not committed ("Se enviarían").
 std::string queueMessage(Operation op, std::int64_t count, bool simulated = false);
 
-// A filter that names no concept or warehouse of the company.
-class UnknownFilter : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // "Enviar": queues the documents of the range, in the open transaction or a
 // new one.
-void queueDocuments(db::Transaction& tr, db::Statement& query, Report& report, const QueueRange& range);
+Outcome queueDocuments(db::Transaction& tr, db::Statement& query, Report& report, const QueueRange& range);
 
-// For a caller whose filters were not picked from the company's lists: a
-// filter that names none of their records fails with UnknownFilter, as
-// "Enviar" would otherwise quietly queue nothing.
-void requireListed(const QueueRange& range, const WarehouseList& warehouses, const ConceptList& concepts);
+// "Enviar" for a caller whose filters were not picked from the company's
+// lists: the lists are read first, as the window reads them, and a filter
+// that names none of their records refuses the operation, as "Enviar" would
+// otherwise quietly queue nothing. Lists that cannot be read roll back.
+Outcome queueListedDocuments(db::Transaction& tr, db::Statement& query, Report& report, const QueueRange& range);
 
 // "NO Enviar": takes every queued inventory document out of the queue.
-void unqueueDocuments(db::Transaction& tr, db::Statement& query, Report& report);
+Outcome unqueueDocuments(db::Transaction& tr, db::Statement& query, Report& report);
 
 // Counts the inventory documents standing in the queue, in a transaction
 // that may not write (`tr` is started so: it must not be active).
-void countQueued(db::Transaction& tr, db::Statement& query, Report& report);
+Outcome countQueued(db::Transaction& tr, db::Statement& query, Report& report);
 
 // The text an operation fails with when the program was asked to end while
 // it ran: nothing of it is committed.

@@ -1,8 +1,8 @@
 #pragma once
-// How a queue operation speaks to whoever started it. The operation owns the
-// order, count, then commit if accepted; on failure roll back, then report;
-// the window and the command line only say what they are told, each its own
-// way.
+// How a queue operation speaks to whoever started it, and how it ended. The
+// operation owns the order, count, then commit if accepted; on failure roll
+// back; and returns its Outcome, from which the window's boxes, the command
+// line's status and its journal's line are all read, each its own way.
 
 #include <cstdint>
 #include <exception>
@@ -16,19 +16,29 @@ enum class Operation {
   kCountQueued,  // how many inventory documents stand in the queue; changes nothing
 };
 
+struct Outcome {
+  enum class Kind {
+    kCommitted,   // the count was read and accepted, and the change committed
+    kDeclined,    // the count was read and the change rolled back, as asked
+    kRolledBack,  // the operation failed; nothing of it stayed
+    kRefused,     // refused before anything was done
+  };
+  Kind kind = Kind::kRefused;
+  Operation op = Operation::kQueue;
+  std::int64_t count = 0;  // the rows the statement touched, once counted
+  std::string error;       // why it was rolled back or refused
+};
+
 class Report {
  public:
   virtual ~Report() = default;
   // The statement touched `count` rows; nothing is committed yet. Returns
   // once the count has been read: true to commit, false to roll back.
   virtual bool count(Operation op, std::int64_t count) = 0;
-  // The change was committed, or rolled back as `count` asked.
-  virtual void done(Operation /*op*/, std::int64_t /*count*/, bool /*committed*/) {}
-  // Why the operation failed; everything of it has been rolled back.
-  virtual void error(const std::exception& e) = 0;
   // The rollback after `failure` failed as well, with `rollback`. False
   // leaves that second error to go on up to the caller, where the window's
-  // default error handler reports it; true when it was reported here.
+  // default error handler reports it; true makes both the outcome's error.
+  // The server rolls back what the closing connection leaves open.
   virtual bool rollbackFailed(const std::exception& /*failure*/, const std::exception& /*rollback*/) { return false; }
 };
 

@@ -21,8 +21,6 @@ const bool kLocaleSet = std::setlocale(LC_CTYPE, "") != nullptr;
 class Accepting : public inventory::Report {
  public:
   bool count(inventory::Operation, std::int64_t) override { return true; }
-  void error(const std::exception& e) override { errors.push_back(e.what()); }
-  std::vector<std::string> errors;
 };
 
 // "Enviar" whose commit fails, and then its rollback too: the transaction
@@ -47,8 +45,9 @@ TEST(FailingCall, APressWhoseRollbackFailedIsNotCommittedByTheNext) {
   failNextCall("isc_rollback_transaction");
   EXPECT_THROW(inventory::queueDocuments(tr, q, report, {2026y / March / 1, 2026y / March / 1, {}, {}}),
                db::DatabaseError);
-  inventory::queueDocuments(tr, q, report, {2026y / March / 2, 2026y / March / 2, {}, {}});
-  EXPECT_EQ(report.errors, std::vector<std::string>{});
+  const inventory::Outcome next =
+      inventory::queueDocuments(tr, q, report, {2026y / March / 2, 2026y / March / 2, {}, {}});
+  EXPECT_EQ(next.kind, inventory::Outcome::Kind::kCommitted) << next.error;
   EXPECT_EQ(exportQueue(company), (std::vector<std::string>{"1012|102|U"}));
 }
 

@@ -350,20 +350,21 @@ TEST_F(QueueTest, ChangeIsCommittedOnlyAfterTheCountIsRead) {
   EXPECT_EQ(db_->scalar("SELECT COUNT(*) FROM exp_sync_id"), 1);
 }
 
-// A report that answers each count as it is told, and keeps what it heard.
+// A report that answers each count as it is told.
 class AnsweringReport : public inventory::Report {
  public:
   explicit AnsweringReport(bool accept) : accept_(accept) {}
   bool count(inventory::Operation, std::int64_t) override { return accept_; }
-  void done(inventory::Operation, std::int64_t n, bool committed) override {
-    said.push_back(std::to_string(n) + (committed ? " committed" : " rolled back"));
-  }
-  void error(const std::exception& e) override { said.push_back(e.what()); }
-  std::vector<std::string> said;
 
  private:
   bool accept_;
 };
+
+std::string told(const inventory::Outcome& o) {
+  if (o.kind == inventory::Outcome::Kind::kCommitted) return std::to_string(o.count) + " committed";
+  if (o.kind == inventory::Outcome::Kind::kDeclined) return std::to_string(o.count) + " rolled back";
+  return o.error;
+}
 
 // A declined count (the command line's --simular) is rolled back there and
 // then, on a connection that goes on: the next press must not carry it.
@@ -372,12 +373,12 @@ TEST_F(QueueTest, ADeclinedCountIsRolledBackWhileTheConnectionStays) {
   Session s(db_->path());
   s.tr.Commit();
   AnsweringReport declining(false);
-  inventory::queueDocuments(s.tr, s.q, declining, {2026y / March / 1, 2026y / March / 31, {}, {}});
-  EXPECT_EQ(declining.said, (std::vector<std::string>{"4 rolled back"}));
+  EXPECT_EQ(told(inventory::queueDocuments(s.tr, s.q, declining, {2026y / March / 1, 2026y / March / 31, {}, {}})),
+            "4 rolled back");
   EXPECT_FALSE(s.tr.Active());
   AnsweringReport accepting(true);
-  inventory::queueDocuments(s.tr, s.q, accepting, {2026y / March / 15, 2026y / March / 15, {}, {}});
-  EXPECT_EQ(accepting.said, (std::vector<std::string>{"1 committed"}));
+  EXPECT_EQ(told(inventory::queueDocuments(s.tr, s.q, accepting, {2026y / March / 15, 2026y / March / 15, {}, {}})),
+            "1 committed");
   EXPECT_EQ(queue(), (std::vector<std::string>{"77|101|U", "1012|103|U"}));
 }
 

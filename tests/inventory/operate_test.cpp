@@ -1,6 +1,6 @@
-// The frame every queue operation runs in, read through what it tells its
-// Report: the count first, then the commit only when accepted; on any
-// failure everything rolled back before the error is told. The real server,
+// The frame every queue operation runs in, read through what it asks its
+// Report and the outcome it returns: the count first, then the commit only
+// when accepted; on any failure everything rolled back. The real server,
 // and the real client library with one call made to fail where a case needs
 // it (support/failingcall.h).
 
@@ -25,7 +25,8 @@ using inventory::Operation;
 
 const bool kLocaleSet = std::setlocale(LC_CTYPE, "") != nullptr;
 
-// Each call as one word and its count; errors by kind, their texts apart.
+// Each call and then the outcome, as one word and its count; errors by
+// kind, their texts apart.
 class Recording : public inventory::Report {
  public:
   Recording(bool accept, bool takesRollbackError) : accept_(accept), takesRollbackError_(takesRollbackError) {}
@@ -35,18 +36,20 @@ class Recording : public inventory::Report {
     if (endWhileCounting) db::ending::request();
     return accept_;
   }
-  void done(Operation, std::int64_t n, bool committed) override {
-    events.push_back((committed ? "committed " : "declined ") + std::to_string(n));
-  }
-  void error(const std::exception& e) override {
-    events.push_back("error");
-    texts.push_back(e.what());
-  }
   bool rollbackFailed(const std::exception& failure, const std::exception& rollback) override {
     events.push_back("rollback failed");
     texts.push_back(failure.what());
     texts.push_back(rollback.what());
     return takesRollbackError_;
+  }
+  void ended(const inventory::Outcome& o) {
+    using Kind = inventory::Outcome::Kind;
+    if (o.kind == Kind::kCommitted || o.kind == Kind::kDeclined) {
+      events.push_back((o.kind == Kind::kCommitted ? "committed " : "declined ") + std::to_string(o.count));
+      return;
+    }
+    events.push_back(o.kind == Kind::kRolledBack ? "rolled back" : "refused");
+    texts.push_back(o.error);
   }
 
   std::vector<std::string> events;
@@ -78,11 +81,11 @@ class OperateTest : public ::testing::Test {
 
   void run(Operation op, Recording& report) {
     if (op == Operation::kQueue)
-      inventory::queueDocuments(tr_, q_, report, {2026y / March / 1, 2026y / March / 2, {}, {}});
+      report.ended(inventory::queueDocuments(tr_, q_, report, {2026y / March / 1, 2026y / March / 2, {}, {}}));
     else if (op == Operation::kUnqueue)
-      inventory::unqueueDocuments(tr_, q_, report);
+      report.ended(inventory::unqueueDocuments(tr_, q_, report));
     else
-      inventory::countQueued(readTr_, readQ_, report);
+      report.ended(inventory::countQueued(readTr_, readQ_, report));
   }
 
   std::vector<std::string> queue() const { return exportQueue(*company_); }
@@ -111,38 +114,30 @@ TEST_F(OperateTest, TheCountComesFirstAndOnlyAnAcceptedChangeStays) {
     std::vector<std::string> queueAfter;
     bool throws;
   };
+  // clang-format off
   const std::vector<Case> cases = {
-      {"Enviar accepted", Operation::kQueue, true, {}, true, {"count 2", "committed 2"}, kQueued, false},
-      {"Enviar declined", Operation::kQueue, false, {}, true, {"count 2", "declined 2"}, kBefore, false},
-      {"NO Enviar accepted", Operation::kUnqueue, true, {}, true, {"count 1", "committed 1"}, kUnqueued, false},
-      {"NO Enviar declined", Operation::kUnqueue, false, {}, true, {"count 1", "declined 1"}, kBefore, false},
-      {"the queue counted", Operation::kCountQueued, true, {}, true, {"count 1", "committed 1"}, kBefore, false},
-      {"the statement fails", Operation::kQueue, true, {"isc_dsql_execute"}, true, {"error"}, kBefore, false},
-      {"the commit fails",
-       Operation::kQueue,
-       true,
-       {"isc_commit_transaction"},
-       true,
-       {"count 2", "error"},
-       kBefore,
-       false},
-      {"the commit and its rollback fail, told",
-       Operation::kQueue,
-       true,
-       {"isc_commit_transaction", "isc_rollback_transaction"},
-       true,
-       {"count 2", "rollback failed"},
-       kBefore,
-       false},
-      {"the commit and its rollback fail, left to the caller",
-       Operation::kUnqueue,
-       true,
-       {"isc_commit_transaction", "isc_rollback_transaction"},
-       false,
-       {"count 1", "rollback failed"},
-       kBefore,
-       true},
+      {"Enviar accepted", Operation::kQueue, true, {}, true,
+       {"count 2", "committed 2"}, kQueued, false},
+      {"Enviar declined", Operation::kQueue, false, {}, true,
+       {"count 2", "declined 2"}, kBefore, false},
+      {"NO Enviar accepted", Operation::kUnqueue, true, {}, true,
+       {"count 1", "committed 1"}, kUnqueued, false},
+      {"NO Enviar declined", Operation::kUnqueue, false, {}, true,
+       {"count 1", "declined 1"}, kBefore, false},
+      {"the queue counted", Operation::kCountQueued, true, {}, true,
+       {"count 1", "committed 1"}, kBefore, false},
+      {"the statement fails", Operation::kQueue, true, {"isc_dsql_execute"}, true,
+       {"rolled back"}, kBefore, false},
+      {"the commit fails", Operation::kQueue, true, {"isc_commit_transaction"}, true,
+       {"count 2", "rolled back"}, kBefore, false},
+      {"the commit and its rollback fail, told", Operation::kQueue, true,
+       {"isc_commit_transaction", "isc_rollback_transaction"}, true,
+       {"count 2", "rollback failed", "rolled back"}, kBefore, false},
+      {"the commit and its rollback fail, left to the caller", Operation::kUnqueue, true,
+       {"isc_commit_transaction", "isc_rollback_transaction"}, false,
+       {"count 1", "rollback failed"}, kBefore, true},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     company_->exec({"DELETE FROM exp_sync_id", "INSERT INTO exp_sync_id (tabla_id, id, d_tipo) VALUES (1012, 100, 'U')",
@@ -174,7 +169,7 @@ TEST_F(OperateTest, ARequestToEndWhileTheCountIsUpKeepsNothing) {
     Recording report(accept, true);
     report.endWhileCounting = true;
     run(Operation::kQueue, report);
-    EXPECT_EQ(report.events, (std::vector<std::string>{"count 2", "error"}));
+    EXPECT_EQ(report.events, (std::vector<std::string>{"count 2", "rolled back"}));
     EXPECT_EQ(report.texts, std::vector<std::string>{inventory::kEndRequested});
     observer.tr.Commit();
     observer.tr.StartTransaction();
