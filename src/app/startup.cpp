@@ -137,8 +137,8 @@ int run(int argc, char** argv) {
   // box's loop within it, as closing the window would; the window then rolls
   // back what is open and detaches as it is released.
   db::ending::install([] {
-    QMetaObject::invokeMethod(
-        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    const auto quit = [] { QCoreApplication::exit(0); };
+    QMetaObject::invokeMethod(qApp, quit, Qt::QueuedConnection);
   });
   QtMessageBox box;
   const auto platform = settings::systemPlatform();

@@ -55,7 +55,7 @@ struct Prompt {
   termios noEcho{};
   const char* text = nullptr;
   std::size_t length = 0;
-  struct sigaction previous[kSignalCount] {};
+  struct sigaction previous[kSignalCount] = {};
   bool ourActions[kSignalCount]{};  // the handler is ours: the signal was not ignored
 };
 Prompt current;
@@ -96,7 +96,7 @@ extern "C" void onStop(int sig) {
   const int e = errno;
   tcsetattr(current.fd, TCSAFLUSH, &current.before);
   const int i = signalIndex(sig);
-  struct sigaction ours {};
+  struct sigaction ours = {};
   sigaction(sig, &current.previous[i], &ours);
   raise(sig);
   sigset_t s;
@@ -136,7 +136,7 @@ class EchoOff {
       sigaction(kSignals[i], nullptr, &current.previous[i]);
       current.ourActions[i] = current.previous[i].sa_handler != SIG_IGN;
       if (!current.ourActions[i]) continue;
-      struct sigaction sa {};
+      struct sigaction sa = {};
       sa.sa_handler = kSignals[i] == SIGTSTP ? onStop : onTerminate;
       sigemptyset(&sa.sa_mask);
       for (int other : kSignals) sigaddset(&sa.sa_mask, other);
@@ -241,7 +241,7 @@ Secret readPasswordFile(const std::string& file) {
   } closer{fd};
   // The owner and permissions of the file actually opened, not of whatever
   // the name points to a moment later.
-  struct stat st {};
+  struct stat st = {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     throw PasswordError("el archivo de contraseña " + file + " no es un archivo normal");
   // As ssh does for its keys: another user could have put any password

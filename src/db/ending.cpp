@@ -152,7 +152,7 @@ void install(std::function<void()> onRequest) {
   if (::pipe2(s.pipe, O_CLOEXEC) != 0) return;
   ::fcntl(s.pipe[1], F_SETFL, O_NONBLOCK);  // a flood of signals must not block a handler
   for (int i = 0; i < kNumSignals; ++i) {
-    struct sigaction old {};
+    struct sigaction old = {};
     sigaction(kSignals[i], nullptr, &old);
     // Under nohup a hangup ends nothing; a background job ignores Ctrl+C.
     s.ours[i] = old.sa_handler != SIG_IGN;
@@ -171,7 +171,7 @@ void reclaim() {
   State& s = state();
   if (!s.installed || s.pipe[1] < 0) return;
   for (int i = 0; i < kNumSignals; ++i) {
-    struct sigaction sa {};
+    struct sigaction sa = {};
     // The library takes SIGINT and SIGTERM whatever they were: one that was
     // ignored when the program started is ignored again.
     sa.sa_handler = s.ours[i] ? onSignal : SIG_IGN;

@@ -137,7 +137,7 @@ class OperatorStyle : public QProxyStyle {
       });
       closer->start(50);
     });
-    struct sigaction sa {};
+    struct sigaction sa = {};
     sa.sa_handler = onUsr1;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;

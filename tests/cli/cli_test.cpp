@@ -544,7 +544,7 @@ TEST_F(CliTest, PasswordSources) {
 // Whether every folder on the way to `path` lets other users through.
 bool othersMayEnter(const std::filesystem::path& path) {
   for (std::filesystem::path p = std::filesystem::absolute(path);; p = p.parent_path()) {
-    struct stat st {};
+    struct stat st = {};
     if (::stat(p.c_str(), &st) != 0 || (S_ISDIR(st.st_mode) && (st.st_mode & S_IXOTH) == 0)) return false;
     if (p == p.parent_path()) return true;
   }
@@ -575,7 +575,7 @@ TEST_F(CliTest, PasswordSourcesOfAnOrdinaryUser) {
   std::filesystem::copy(sondel_.path(), sondel, std::filesystem::copy_options::recursive);
   std::filesystem::copy(prefix_.path(), wine, std::filesystem::copy_options::recursive);
   // A build tree in root's home is closed to others: the user runs a copy.
-  struct stat st {};
+  struct stat st = {};
   if (!othersMayEnter(std::filesystem::path(program_).parent_path()) || ::stat(program_.c_str(), &st) != 0 ||
       (st.st_mode & S_IXOTH) == 0) {
     const std::filesystem::path copy = home.path() / "tornavel";

@@ -46,7 +46,7 @@ void closeFd(int& fd) {
 }
 
 void setDisposition(int sig, void (*handler)(int)) {
-  struct sigaction sa {};
+  struct sigaction sa = {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   ::sigaction(sig, &sa, nullptr);
