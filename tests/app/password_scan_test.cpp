@@ -1,7 +1,8 @@
 // After "Conectar", no copy of the password is left in the process's memory
-// but the password box's own text (the box shows it as long as the window
-// lives) and those of the Firebird client library, which the program cannot
-// reach. The password is typed a key at a time, as the operator does.
+// but the password box's own (the box shows its text as long as the window
+// lives, and Qt 6.8's box copies it to paint itself) and those of the
+// Firebird client library, which the program cannot reach. The password is
+// typed a key at a time, as the operator does.
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,24 @@
 #include <iostream>
 #include <string>
 
+#include "support/asan.h"
 #include "support/fbtest.h"
 #include "support/memscan.h"
 #include "window_fixture.h"
 
+#ifdef TORNAVEL_ASAN
+// Who made a copy shows in its allocation stack, which the sanitizer's fast
+// unwinder loses in a library built without frame pointers (Debian 13's Qt).
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+#endif
+
 namespace tornavel::test {
 namespace {
+
+// A copy the password box made of its own text to paint itself, inside Qt.
+bool madeByTheBox(const Hit& h) {
+  return h.owner.rfind("Qt ", 0) == 0 && h.stack.find("QLineEdit::paintEvent") != std::string::npos;
+}
 
 TEST(PasswordScan, ConectarLeavesNoCopyButTheBoxsOwn) {
   if (!MemoryScan::available()) GTEST_SKIP() << "needs the sanitizer build (scripts/test)";
@@ -73,7 +86,7 @@ TEST(PasswordScan, ConectarLeavesNoCopyButTheBoxsOwn) {
   const std::vector<Hit> hits = scan.find(password.patterns(), ignore);
   std::cout << hits.size() << " copies of the password after \"Conectar\":\n";
   for (const Hit& h : hits) {
-    const bool box = h.address == reinterpret_cast<std::uintptr_t>(boxText.constData());
+    const bool box = h.address == reinterpret_cast<std::uintptr_t>(boxText.constData()) || madeByTheBox(h);
     std::cout << "  " << describe(h) << (box ? "\n      (the password box's own text)" : "") << "\n";
     EXPECT_TRUE(box || h.owner.rfind("libfbclient", 0) == 0) << describe(h);
   }
