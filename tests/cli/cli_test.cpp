@@ -11,6 +11,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+#include <iostream>
 #include <cstring>
 
 #include <chrono>
@@ -361,6 +362,10 @@ TEST_F(CliTest, AccentedCompanyAndFolderOpen) {
                 "A");  // as Sondel writes it
   for (const std::string& server : {FbServer::host(), std::string()}) {
     if (server.empty() && !linuxProgram()) continue;  // the test's Windows client has no embedded engine
+    if (server.empty() && !embeddedEngineOpensServerFiles(company)) {
+      std::cout << "[ SKIPPED  ] embedded engine: the server is of another Firebird version\n";
+      continue;
+    }
     SCOPED_TRACE(server.empty() ? "embedded engine" : "over the server");
     writeCatalogue("EMPRESAS", server, folder);
     const Outcome r = tornavel({"pendientes"});

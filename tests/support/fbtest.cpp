@@ -37,6 +37,7 @@ struct AdminApi {
   decltype(&::isc_drop_database) drop;
   decltype(&::isc_detach_database) detach;
   decltype(&::fb_interpret) interpret;
+  decltype(&::isc_get_client_major_version) clientMajor;
 
   static const AdminApi& get() {
     static const AdminApi api = [] {
@@ -57,6 +58,7 @@ struct AdminApi {
       a.drop = reinterpret_cast<decltype(a.drop)>(sym("isc_drop_database"));
       a.detach = reinterpret_cast<decltype(a.detach)>(sym("isc_detach_database"));
       a.interpret = reinterpret_cast<decltype(a.interpret)>(sym("fb_interpret"));
+      a.clientMajor = reinterpret_cast<decltype(a.clientMajor)>(sym("isc_get_client_major_version"));
       return a;
     }();
     return api;
@@ -133,6 +135,13 @@ void createLocalDatabase(const std::string& file) {
 }
 
 std::string TestDatabase::path() const { return FbServer::host() + ":" + file_; }
+
+bool embeddedEngineOpensServerFiles(const TestDatabase& db) {
+  const std::vector<std::string> version =
+      db.rows("SELECT rdb$get_context('SYSTEM', 'ENGINE_VERSION') FROM rdb$database");
+  const int serverMajor = version.empty() ? 0 : std::atoi(version.front().c_str());
+  return serverMajor == AdminApi::get().clientMajor();
+}
 
 Session::Session(const std::string& path) {
   db.DBName = path;

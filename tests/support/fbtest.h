@@ -60,6 +60,12 @@ class TestDatabase {
 // no server), as the demo company is made.
 void createLocalDatabase(const std::string& file);
 
+// Whether the client library's embedded engine opens the files the server
+// of `db` makes: not when they are of different Firebird versions (Firebird 4
+// opens no Firebird 3 file, nor Firebird 3 a Firebird 4 one), a pairing that
+// scripts/check-releases runs.
+bool embeddedEngineOpensServerFiles(const TestDatabase& db);
+
 // A connection of its own, as SYSDBA, with a transaction started: another
 // user of the database, or the suite's own hands.
 struct Session {
