@@ -250,7 +250,7 @@ def conectar(sizes, pairs, build, root, base):
             row(f"{what}, wall, vs a C attach + fetch", [x[0] for x in t], [x[0] for x in r], "ms",
                 1.15 if n == 10000 else None)
             row(f"{what}, client CPU, vs a C attach + fetch", [x[1] for x in t], [x[1] for x in r], "ms",
-                1.2 if platform == "offscreen" else None)
+                1.1 if platform == "offscreen" and n == 10000 else None)
 
 
 def main():
@@ -266,7 +266,8 @@ def main():
     pairs = args.pairs or (3 if args.quick else 7)
     pairs_1m = args.pairs_1m or (3 if args.quick else 5)
     sizes = [10000] if args.quick else [1000, 10000, 30000]
-    popup_goals = {10000: 20, 30000: 40}
+    # The list sizes whose first opening is measured, against a plain QComboBox.
+    popup_sizes = (10000, 30000)
     documents = [10000] if args.quick else [10000, 100000, 1000000]
     build = os.path.abspath(args.build)
     load_before = open("/proc/loadavg").read().split()[:3]
@@ -290,19 +291,19 @@ def main():
             t, r = alternate(pairs, lambda: watch(f"{build}/src/tornavel/tornavel"),
                              lambda: watch(f"{build}/bench/bare_window"))
             row("start-up, exec -> window mapped, vs a bare Qt window", [x[1] for x in t], [x[1] for x in r], "ms",
-                1.6)
+                1.4)
             row("peak RSS, vs a bare Qt window", [x[2] for x in t], [x[2] for x in r], "MiB", 1.25)
         elif not DISPLAY:
             print("  no X display: start-up and peak RSS not measured", file=sys.stderr)
 
         popup_env, popup_name = (xenv, "X11") if DISPLAY else (dict(xenv, QT_QPA_PLATFORM="offscreen"), "offscreen")
         for entries in sizes if "popup" in args.only else []:
-            if entries not in popup_goals:
+            if entries not in popup_sizes:
                 continue
             out = run([f"{build}/bench/combo_popup", str(pairs), str(entries)], env=popup_env, cwd=cwd)
             row(f"opening the concept list the first time, {label(entries)} entries, {popup_name}, "
                 "vs a plain QComboBox", [float(x) for x in out[0::2]], [float(x) for x in out[1::2]], "ms",
-                ours_goal=popup_goals[entries])
+                0.25)
 
         for n in documents if "queue" in args.only else []:
             queue(n, pairs_1m if n >= 1000000 else pairs, build)
