@@ -3,7 +3,6 @@
 // The window is given one, so that tests can read and answer the boxes.
 
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <string>
 
