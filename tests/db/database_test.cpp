@@ -335,6 +335,9 @@ TEST_F(ServerTest, DestroyingTheObjectsRollsBackAndDetaches) {
 // reads that errno in some of its own loops: every call must come back
 // whatever errno the caller left, the detach after a request to end above all.
 TEST(EmbeddedEngine, EveryCallComesBackWhateverErrnoTheCallerLeft) {
+#ifdef _WIN32
+  GTEST_SKIP() << "under Wine the client behind fbclient.dll is Linux's, to which a Windows path is no local path";
+#endif
   ASSERT_TRUE(kLocaleSet);
   test::TempDir data;
   const std::string file = (data.path() / "LOCAL.fdb").string();

@@ -1,0 +1,299 @@
+# shellcheck shell=bash
+# What the stages of scripts/test-windows share: Wine, the scratch folder and
+# what ends with the script, the prefixes, the private server, Sondel's folder
+# with the demo company, a desktop and the keyboard that works the window.
+# Sourced by scripts/test-windows after it has set `root` and `arch`.
+
+# Debian's wine packages keep their programs out of PATH.
+wine_program() {
+    local p=/usr/lib/wine/$1
+    [[ -x $p ]] || p=$(command -v "$1" || true)
+    echo "$p"
+}
+wine=$(wine_program wine)
+wine64=$(wine_program wine64)
+wineserver=$(wine_program wineserver)
+winegcc=$(wine_program winegcc)
+# The loader of the program's own architecture.
+program_wine=$wine
+[[ $arch == x86_64 ]] && program_wine=$wine64
+
+triple=$arch-w64-mingw32
+jobs=$(($(nproc) < 2 ? $(nproc) : 2))
+version=$(sed -n 's/^project(tornavel VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+cache=${TORNAVEL_CACHE:-$HOME/.cache/tornavel}
+# The Linux build that the settings, cli and screenshot stages compare with.
+native=$root/build/wine-compare
+# What scripts/build-windows made: the installer's folder and the installer.
+built_stage=$root/build/windows/stage
+built_setup=$root/build/windows/tornavel-$version-setup.exe
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tornavel-windows.XXXXXX")
+# What the stages make and hand on to the stages that need them (the table's
+# `needs`): the test fbclient.dll (bridge), the private server's state folder
+# (server; its variables are exported once it runs) and the prefix the real
+# installer installed into (program).
+bridge_dll=$work/bridge/fbclient.dll
+server_state=$work/server
+program_prefix=$work/prefix-program
+
+# No Mono or Gecko installers, no debug chatter, a UTF-8 locale so that the
+# accented names reach reg.exe intact, and no display unless a stage makes one.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+unset DISPLAY WAYLAND_DISPLAY
+
+# What the stages started ends with the script, whatever happens: the
+# prefixes' wineservers, the background processes (by their ids) and the
+# private server.
+prefixes=()
+own_pids=()
+cleanup() {
+    local p
+    for p in "${prefixes[@]}"; do
+        WINEPREFIX=$p "$wineserver" -k 2>/dev/null || true
+    done
+    for p in "${own_pids[@]}"; do
+        kill "$p" 2>/dev/null || true
+    done
+    "$root/scripts/fbserver" stop "$server_state" 2>/dev/null || true
+    [[ -n ${TORNAVEL_KEEP_WORK:-} ]] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Runs a command in the background and keeps its id for stop_own and cleanup;
+# the id is in `last_pid`.
+start_own() {
+    "$@" &
+    last_pid=$!
+    own_pids+=("$last_pid")
+}
+
+# Ends processes this script started in the background, by their ids.
+stop_own() {
+    local p kept=() q
+    for p in "$@"; do
+        kill "$p" 2>/dev/null || true
+        wait "$p" 2>/dev/null || true
+    done
+    for q in "${own_pids[@]}"; do
+        [[ " $* " == *" $q "* ]] || kept+=("$q")
+    done
+    own_pids=("${kept[@]}")
+}
+
+failures=0
+fail() {
+    echo "FAILED: $*" >&2
+    failures=$((failures + 1))
+}
+
+# wait_for SECONDS COMMAND...: runs COMMAND until it succeeds, for at most
+# SECONDS; fails when it never did. For what a stage must see happen (a file,
+# a line in it, a state of the server), not for a time.
+wait_for() {
+    local seconds=$1 start=$SECONDS
+    shift
+    until "$@"; do
+        ((SECONDS - start < seconds)) || return 1
+        sleep 0.1
+    done
+}
+has_text() { [[ -f $1 ]] && grep -qF -- "$2" "$1"; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
+
+winpath() { # an absolute Linux path as Wine's Z: drive shows it
+    local p
+    p=$(readlink -f "$1")
+    echo "Z:${p//\//\\}"
+}
+
+# A fresh prefix in WINEPREFIX, 64-bit with its 32-bit half, as a 64-bit
+# Windows is; quiet unless it fails. Its first session ends before this
+# returns: that session's desktop has no display, and a program started in it
+# would show its windows nowhere.
+new_prefix() {
+    prefixes+=("$WINEPREFIX")
+    if ! "$wine64" wineboot --init >"$WINEPREFIX.wineboot.log" 2>&1; then
+        cat "$WINEPREFIX.wineboot.log" >&2
+        exit 1
+    fi
+    "$wineserver" -w
+}
+
+c_drive() { echo "$WINEPREFIX/drive_c"; }
+# Where the installer puts the program of this architecture, in Windows' and
+# in Linux's terms.
+program_dir_windows() {
+    if [[ $arch == x86_64 ]]; then echo 'C:\Program Files\Tornavel'; else echo 'C:\Program Files (x86)\Tornavel'; fi
+}
+program_dir() {
+    local dir
+    dir=$(program_dir_windows)
+    dir=${dir#C:\\}
+    echo "$(c_drive)/${dir//\\//}"
+}
+install_log() { iconv -f UTF-16 -t UTF-8 "$(program_dir)/instalacion.log" | tr -d '\r'; }
+
+# Windows puts a program's fonts in its Fonts folder; Wine's own copy of
+# Tahoma, outside the prefix, is not among the fonts Qt lists, nor does
+# Debian's Wine search it: in the prefix's Fonts folder it is found, as on
+# Windows.
+install_tahoma() {
+    cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf "$(c_drive)/windows/Fonts/"
+}
+
+# The test fbclient.dll as the workstation's Firebird client, in the system
+# folder of the program's architecture.
+install_bridge() {
+    local system=syswow64
+    [[ $arch == x86_64 ]] && system=system32
+    cp "$bridge_dll" "$(c_drive)/windows/$system/fbclient.dll"
+}
+
+# The Firebird header for the cross compiler, in a folder of its own: ibase.h
+# is the same header on both systems, but the cross compiler must see it
+# alone, not the rest of the Linux headers beside it.
+cross_include() {
+    mkdir -p "$work/include"
+    ln -sf /usr/include/ibase.h "$work/include/ibase.h"
+    echo "$work/include"
+}
+
+# isql-fb on a database of the private server, as SYSDBA.
+server_isql() {
+    local database=$1
+    shift
+    isql-fb -q -u SYSDBA -p "$TORNAVEL_FB_PASSWORD" "$TORNAVEL_FB_HOST:$TORNAVEL_FB_DATADIR/$database" "$@"
+}
+
+# DEMO, the demo company of scripts/demo, made on the private server once,
+# and the Sondel folder (C:\Sondel) and catalogue in WINEPREFIX that name it.
+company() {
+    local sql=$work/company.sql
+    if [[ ! -f $TORNAVEL_FB_DATADIR/DEMO.fdb ]]; then
+        sed -e "s|@DATABASE@|$TORNAVEL_FB_HOST:$TORNAVEL_FB_DATADIR/DEMO.fdb|" \
+            -e "s|USER 'SYSDBA'|USER 'SYSDBA' PASSWORD '$TORNAVEL_FB_PASSWORD'|" \
+            "$root/scripts/demo-company.sql" >"$sql"
+        isql-fb -q -b -i "$sql" >"$work/company.log" 2>&1 || { cat "$work/company.log" >&2; exit 1; }
+    fi
+    sondel_folder "$(c_drive)/Sondel" "$WINEPREFIX" DEMO DEMO "$TORNAVEL_FB_DATADIR" "$TORNAVEL_FB_HOST"
+}
+
+# The rows standing in the demo company's queue.
+queue_rows() {
+    server_isql DEMO.fdb <<<'select count(*) from exp_sync_id;' | tr -dc '0-9'
+}
+
+# True once a program other than isql is connected to the demo company with
+# both lists read and the loading's transaction ended: its statement last
+# read a list, and it has no transaction open.
+company_loaded() {
+    local n
+    n=$(server_isql DEMO.fdb <<'SQL' | tr -dc '0-9'
+select count(*) from mon$attachments a
+ where a.mon$attachment_id <> current_connection
+   and exists (select 1 from mon$statements s where s.mon$attachment_id = a.mon$attachment_id
+                and (s.mon$sql_text containing 'conceptos_in' or s.mon$sql_text containing 'almacenes'))
+   and not exists (select 1 from mon$transactions t where t.mon$attachment_id = a.mon$attachment_id);
+SQL
+    )
+    [[ $n =~ ^[1-9] ]]
+}
+
+# True when nothing but isql (and the server's own) is attached to the demo company.
+company_unattached() {
+    local n
+    # shellcheck disable=SC2016 # SQL, not the shell's
+    n=$(server_isql DEMO.fdb <<<'select count(*) from mon$attachments where mon$attachment_id <> current_connection
+ and mon$system_flag = 0;' | tr -dc '0-9')
+    [[ $n == 0 ]]
+}
+
+# start_x: an X server of the script's own on a free display, in `display`;
+# its id is in own_pids and in `desktop`, for stop_own.
+start_x() {
+    local number=$work/x-display.$BASHPID
+    rm -f "$number"
+    start_own Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number" 2>/dev/null
+    desktop=("$last_pid")
+    wait_for 30 test -s "$number" || { fail "Xvfb did not start"; return 1; }
+    display=:$(<"$number")
+}
+
+# start_desktop: that X server with a window manager, once the manager has
+# started.
+start_desktop() {
+    local ready=$work/wm-ready.$BASHPID
+    start_x || return 1
+    rm -f "$ready"
+    DISPLAY=$display start_own openbox --startup "touch $ready" >/dev/null 2>&1
+    desktop+=("$last_pid")
+    wait_for 30 test -e "$ready" || { fail "openbox did not start"; return 1; }
+}
+
+# conectar PASSWORD: types the password into the window "Tornavel 1.22" on
+# `display` and presses "Conectar" from the keyboard (Tab, then space), once
+# the window is mapped and active; prints the window's id. Fails when no
+# window showed. What the press did is for the caller to wait for.
+conectar() {
+    local password=$1 win
+    # The mapped window: a toolkit may hold other, hidden ones of that name.
+    win=$(DISPLAY=$display timeout 60 xdotool search --sync --onlyvisible --name '^Tornavel 1\.22$' | head -1) ||
+        return 1
+    DISPLAY=$display xdotool windowactivate "$win" 2>/dev/null || true
+    wait_for 30 window_active "$win" || return 1
+    DISPLAY=$display xdotool type --delay 50 "$password"
+    DISPLAY=$display xdotool key Tab space
+    echo "$win"
+}
+window_active() { [[ $(DISPLAY=$display xdotool getactivewindow 2>/dev/null) == "$1" ]]; }
+
+# photograph WIN OUT: the window as it stands once it has stopped changing,
+# with the frame the window manager gives it (without, should the frame not
+# be found).
+photograph() {
+    local win=$1 out=$2 last=$work/shot-last.png now=$work/shot-now.png i
+    rm -f "$last"
+    for ((i = 0; i < 50; i++)); do
+        DISPLAY=$display timeout 30 import -frame -window "$win" "$now" 2>/dev/null ||
+            DISPLAY=$display timeout 30 import -window "$win" "$now" || return 1
+        if [[ -f $last ]] && cmp -s "$last" "$now"; then
+            mv "$now" "$out"
+            return 0
+        fi
+        mv "$now" "$last"
+        sleep 0.2
+    done
+    mv "$last" "$out"
+}
+
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tornavel'
+shortcuts=('C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Tornavel.lnk'
+    'C:\users\Public\Desktop\Tornavel.lnk')
+
+# The uninstaller copies itself away and returns at once; the wineserver
+# stays until its last process has ended.
+uninstall() {
+    "$wine" "$(program_dir_windows)\\uninstall.exe" /S
+    "$wineserver" -w
+}
+
+# check_uninstalled FILE...: nothing of Tornavel's is left in WINEPREFIX (its
+# folder, shortcuts and registry keys), and each FILE (below C:), which is not
+# Tornavel's, is still there.
+check_uninstalled() {
+    local lnk f dir
+    dir=$(program_dir)
+    [[ ! -e $dir ]] || fail "left behind: $(find "$dir" | sed 1d | tr '\n' ' ')"
+    for lnk in "${shortcuts[@]}"; do
+        lnk=${lnk//\\//}
+        [[ ! -e $(c_drive)/${lnk#C:/} ]] || fail "left behind: $lnk"
+    done
+    if "$wine64" reg query "$uninstall_key" /reg:32 >/dev/null 2>&1; then fail "the uninstall entry is still there"; fi
+    if "$wine64" reg query 'HKLM\Software\Tornavel' /reg:32 >/dev/null 2>&1; then
+        fail "Tornavel's settings key is still there"
+    fi
+    for f in "$@"; do
+        [[ -f $(c_drive)/$f ]] || fail "the uninstaller removed C:/$f, which is not Tornavel's"
+    done
+}
