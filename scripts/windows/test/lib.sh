@@ -233,20 +233,34 @@ start_desktop() {
 
 # conectar PASSWORD: types the password into the window "Tornavel 1.22" on
 # `display` and presses "Conectar" from the keyboard (Tab, then space), once
-# the window is mapped and active; prints the window's id. Fails when no
-# window showed. What the press did is for the caller to wait for.
+# the window is mapped and has the keyboard; prints the window's id. Fails
+# when no window showed. What the press did is for the caller to wait for.
 conectar() {
     local password=$1 win
     # The mapped window: a toolkit may hold other, hidden ones of that name.
     win=$(DISPLAY=$display timeout 60 xdotool search --sync --onlyvisible --name '^Tornavel 1\.22$' | head -1) ||
         return 1
     DISPLAY=$display xdotool windowactivate "$win" 2>/dev/null || true
-    wait_for 30 window_active "$win" || return 1
+    wait_for 30 has_keyboard "$win" || return 1
     DISPLAY=$display xdotool type --delay 50 "$password"
     DISPLAY=$display xdotool key Tab space
     echo "$win"
 }
-window_active() { [[ $(DISPLAY=$display xdotool getactivewindow 2>/dev/null) == "$1" ]]; }
+# Active, and with the keyboard's focus: the window manager names a window
+# active as it offers it the focus, and Wine and Qt take the focus themselves
+# after that; keys typed in between go nowhere.
+has_keyboard() {
+    [[ $(DISPLAY=$display xdotool getactivewindow 2>/dev/null) == "$1" &&
+        $(DISPLAY=$display xdotool getwindowfocus 2>/dev/null) == "$1" ]]
+}
+
+# snapshot NAME: the whole screen of `display`, for a stage that failed, in
+# build/windows/failures/NAME.png.
+snapshot() {
+    local out=$root/build/windows/failures/$1.png
+    mkdir -p "${out%/*}"
+    DISPLAY=$display timeout 30 import -window root "$out" 2>/dev/null && echo "the screen then: $out" >&2
+}
 
 # photograph WIN OUT: the window as it stands once it has stopped changing,
 # with the frame the window manager gives it (without, should the frame not

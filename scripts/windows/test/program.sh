@@ -82,8 +82,8 @@ stage_screenshot() {
 # the program has both lists, its window photographed.
 connected_photo() {
     local win
-    win=$(conectar "$TORNAVEL_FB_PASSWORD") || return 1
-    wait_for 60 company_loaded || { fail "the lists were not loaded"; return 1; }
+    win=$(conectar "$TORNAVEL_FB_PASSWORD") || { snapshot "${1##*/}"; return 1; }
+    wait_for 60 company_loaded || { fail "the lists were not loaded"; snapshot "${1##*/}"; return 1; }
     photograph "$win" "$1"
 }
 
@@ -188,15 +188,17 @@ session_case() {
         >"$work/session-$case.out" 2>&1 &
     pid=$!
     own_pids+=("$pid")
-    win=$(conectar "$TORNAVEL_FB_PASSWORD") || { fail "session ($case): no window"; stop_own "$pid"; return; }
+    win=$(conectar "$TORNAVEL_FB_PASSWORD") ||
+        { fail "session ($case): no window"; snapshot "session-$case"; stop_own "$pid"; return; }
     # The loading's commit: connected, the lists in, nothing open.
-    wait_for 60 has_text "$journal" "commit ok" || fail "session ($case): the loading did not end"
+    wait_for 60 has_text "$journal" "commit ok" ||
+        { fail "session ($case): the loading did not end"; snapshot "session-$case"; }
     if [[ $case == count ]]; then
         # "Conectar", now off, handed the focus on to the first date; four
         # stops later is "Enviar". Its count box stays up.
         DISPLAY=$display xdotool key Tab Tab Tab Tab space
         DISPLAY=$display timeout 30 xdotool search --sync --onlyvisible --name '^Aviso$' >/dev/null ||
-            fail "session ($case): no count box after Enviar"
+            { fail "session ($case): no count box after Enviar"; snapshot "session-$case-aviso"; }
     fi
     # Wine ends the process once WM_ENDSESSION has returned (the shell
     # reports it as killed), as Windows does.
