@@ -73,12 +73,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   tornavel::app::useDesignFont();
 
-  std::vector<tornavel::app::LookupCombo::Entry> records;
+  tornavel::app::LookupCombo::Entries records;
   QStringList texts{QStringLiteral("< Todos >")};
   for (int i = 1; i <= entries; ++i) {
     const QString name = (i <= entries / 2 ? QStringLiteral("Entrada - ") : QStringLiteral("Salida  - ")) +
                          QStringLiteral("Concepto de inventario %1").arg(i, 5, 10, QLatin1Char('0'));
-    records.push_back({i, name.toStdString()});
+    records.add(i, name.toStdString());
     texts.append(name);
   }
 

@@ -27,25 +27,43 @@ class LookupRows : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
     if (index.row() == 0) return QStringLiteral("< Todos >");
-    return QString::fromStdString(entries_[static_cast<std::size_t>(index.row() - 1)].display);
+    const std::string_view text = entries_.text(static_cast<std::size_t>(index.row() - 1));
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   }
 
-  void reset(std::vector<LookupCombo::Entry> entries) {
+  void reset(LookupCombo::Entries entries) {
     beginResetModel();
     entries_ = std::move(entries);
-    ids_.clear();
-    ids_.reserve(entries_.size());
-    for (const LookupCombo::Entry& e : entries_) ids_.push_back(e.id);
     endResetModel();
   }
   // The id of row `row`, 1 for the first record.
-  std::int32_t id(int row) const { return entries_[static_cast<std::size_t>(row - 1)].id; }
-  const std::vector<std::int32_t>& ids() const { return ids_; }
+  std::int32_t id(int row) const { return entries_.ids()[static_cast<std::size_t>(row - 1)]; }
+  const std::vector<std::int32_t>& ids() const { return entries_.ids(); }
 
  private:
-  std::vector<LookupCombo::Entry> entries_;
-  std::vector<std::int32_t> ids_;  // the entries' ids alone, for the value rule
+  LookupCombo::Entries entries_;
 };
+
+LookupCombo::Entries::Entries(std::initializer_list<std::pair<std::int32_t, std::string_view>> records) {
+  reserve(records.size());
+  for (const auto& [id, text] : records) add(id, text);
+}
+
+void LookupCombo::Entries::reserve(std::size_t records) {
+  ids_.reserve(records);
+  ends_.reserve(records);
+}
+
+void LookupCombo::Entries::add(std::int32_t id, std::string_view text) {
+  ids_.push_back(id);
+  texts_.append(text);
+  ends_.push_back(texts_.size());
+}
+
+std::string_view LookupCombo::Entries::text(std::size_t i) const {
+  const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+  return std::string_view(texts_).substr(begin, ends_[i] - begin);
+}
 
 LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent), rows_(new LookupRows(this)) {
   setEditable(false);
@@ -97,11 +115,11 @@ void LookupCombo::showPopup() {
 }
 
 // The rows change only with the records, and then all at once.
-void LookupCombo::setEntries(bool listOpen, std::vector<Entry> entries) {
+void LookupCombo::setEntries(bool listOpen, Entries entries) {
   listOpen_ = listOpen;
   {
     const QSignalBlocker block(this);
-    rows_->reset(listOpen ? std::move(entries) : std::vector<Entry>{});
+    rows_->reset(listOpen ? std::move(entries) : Entries{});
   }
   select();
 }

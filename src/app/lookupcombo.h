@@ -4,8 +4,11 @@
 
 #include <QComboBox>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tornavel::app {
@@ -16,9 +19,23 @@ class LookupCombo : public QComboBox {
   Q_OBJECT
 
  public:
-  struct Entry {
-    std::int32_t id = 0;  // the record's id; its decimal text is the value
-    std::string display;  // what the operator reads, UTF-8
+  // The records a combo offers, in order: each one's id, whose decimal text
+  // is the value, and what the operator reads (UTF-8). The texts share one
+  // buffer: a list of thousands costs no allocation per record.
+  class Entries {
+   public:
+    Entries() = default;
+    Entries(std::initializer_list<std::pair<std::int32_t, std::string_view>> records);
+    void reserve(std::size_t records);
+    void add(std::int32_t id, std::string_view text);
+    std::size_t size() const { return ids_.size(); }
+    const std::vector<std::int32_t>& ids() const { return ids_; }
+    std::string_view text(std::size_t i) const;
+
+   private:
+    std::vector<std::int32_t> ids_;
+    std::vector<std::size_t> ends_;  // where each record's text ends in texts_
+    std::string texts_;
   };
 
   explicit LookupCombo(QWidget* parent = nullptr);
@@ -26,7 +43,7 @@ class LookupCombo : public QComboBox {
 
   // Offers the records of a list; an open list with no record offers
   // "< Todos >" alone, and so does a closed one.
-  void setEntries(bool listOpen, std::vector<Entry> entries);
+  void setEntries(bool listOpen, Entries entries);
   const std::string& value() const { return value_; }
   // The chosen record's id; none while "< Todos >" is chosen.
   std::optional<std::int32_t> filter() const;

@@ -276,18 +276,23 @@ void TfMainInv::FormActivate() {
 
 void TfMainInv::vPassChange() { bConecta->setEnabled(!vPass->text().isEmpty()); }
 
-std::string TfMainInv::mConceptosCalcFields(const inventory::Concept& record) const {
-  return inventory::NomTipo(record);
+void TfMainInv::mConceptosCalcFields(const inventory::Concept& record, std::string& nomTipo) const {
+  nomTipo.clear();
+  inventory::appendNomTipo(record, nomTipo);
 }
 
 void TfMainInv::refreshCombos(std::int32_t defaultAlm) {
-  std::vector<LookupCombo::Entry> concepts;
+  LookupCombo::Entries concepts;
   concepts.reserve(mConceptos.records().size());
-  for (const inventory::Concept& c : mConceptos.records()) concepts.push_back({c.ID, mConceptosCalcFields(c)});
+  std::string nomTipo;
+  for (const inventory::Concept& c : mConceptos.records()) {
+    mConceptosCalcFields(c, nomTipo);
+    concepts.add(c.ID, nomTipo);
+  }
   vConInv->setEntries(mConceptos.Active(), std::move(concepts));
-  std::vector<LookupCombo::Entry> warehouses;
+  LookupCombo::Entries warehouses;
   warehouses.reserve(mAlm.records().size());
-  for (const inventory::Warehouse& a : mAlm.records()) warehouses.push_back({a.id, a.Nombre});
+  for (const inventory::Warehouse& a : mAlm.records()) warehouses.add(a.id, a.Nombre);
   vAlm->setEntries(mAlm.Active(), std::move(warehouses));
   if (defaultAlm > 0) vAlm->setValue(std::to_string(defaultAlm));
 }

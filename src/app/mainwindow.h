@@ -78,7 +78,8 @@ class TfMainInv : public QWidget {
   // Event handlers.
   void FormShow();
   void bConectaClick();
-  std::string mConceptosCalcFields(const inventory::Concept& record) const;
+  // Sets the record's display name, NomTipo, into `nomTipo`.
+  void mConceptosCalcFields(const inventory::Concept& record, std::string& nomTipo) const;
   void vPassChange();
   void bEnviarClick();
   void bNoEnviarClick();

@@ -1,50 +1,34 @@
 #include "db/busy.h"
 
 namespace tornavel::db {
-namespace {
 
-struct BusyState {
-  BusyHooks hooks;
-  int depth = 0;       // open actions and calls
-  bool shown = false;  // `begin` has run and `end` not yet
-};
+namespace busy {
 
-BusyState& busyState() {
-  static BusyState state;
-  return state;
-}
-
-}  // namespace
-
-void showBusy() {
-  BusyState& s = busyState();
-  if (s.shown) return;
+void show() {
+  State& s = state();
   s.shown = true;
   if (s.hooks.begin) s.hooks.begin();
 }
 
-namespace {
-
-void busyHide() {
-  BusyState& s = busyState();
-  if (!s.shown) return;
+void hide() {
+  State& s = state();
   s.shown = false;
   if (s.hooks.end) s.hooks.end();
 }
 
-}  // namespace
+}  // namespace busy
 
 void setBusyHooks(BusyHooks hooks) {
-  busyHide();
-  busyState().hooks = std::move(hooks);
+  if (busy::state().shown) busy::hide();
+  busy::state().hooks = std::move(hooks);
 }
 
-BusyAction::BusyAction() { ++busyState().depth; }
+BusyAction::BusyAction() { busy::open(); }
 
-BusyAction::~BusyAction() {
-  if (--busyState().depth == 0) busyHide();
+BusyAction::~BusyAction() { busy::close(); }
+
+void BusyAction::pause() {
+  if (busy::state().shown) busy::hide();
 }
-
-void BusyAction::pause() { busyHide(); }
 
 }  // namespace tornavel::db

@@ -84,7 +84,7 @@ void Database::Open(std::span<const std::string_view> params) {
     // A request to end leaves it behind, with nothing yet open.
     attached = ending::unlessEnded(
         [a] {
-          errno = 0;  // as for every call into the library (clientcall.cpp)
+          errno = 0;  // as for every call into the library (clientcall.h)
           a->api->attach_database(a->st, 0, a->file.c_str(), &a->h, static_cast<short>(a->dpb.size()), a->dpb.data());
           a->dpb = Secret();
         },

@@ -178,13 +178,22 @@ class Statement {
    public:
     std::int32_t AsInteger() const;
     std::string AsString() const;
+    // The text AsString gives, written over what `room` held, and seen
+    // there: a list of thousands of rows is read through one buffer.
+    std::string_view text(std::string& room) const;
     bool IsNull() const;
+    // The same column of a row that appendRow kept, while the statement is
+    // prepared as it was then.
+    Field of(std::string_view row) const;
 
    private:
     friend class Statement;
-    Field(const Statement& s, std::size_t i) : s_(s), i_(i) {}
+    Field(const Statement& s, std::size_t i, const char* kept = nullptr) : s_(s), i_(i), kept_(kept) {}
+    const XSQLVAR& var() const;
+    const char* data() const;  // where the value is: in the statement's row, or in the kept one
     const Statement& s_;
     std::size_t i_;
+    const char* kept_;  // a row appendRow kept; null for the statement's current row
   };
 
   Lines& SQL() { return lines_; }
@@ -198,6 +207,11 @@ class Statement {
   void Next();
   Field Fields(std::size_t index) const;
   std::size_t FieldCount() const;
+  // The current row as the client wrote it, appended to `out` (rowSize()
+  // bytes), to be read later through Field::of: a list reads all its rows
+  // before it makes them records.
+  void appendRow(std::string& out) const;
+  std::size_t rowSize() const;
   // Rows inserted, deleted, updated or selected, by the statement's type.
   std::int64_t RowsAffected();
   const std::string& path() const { return path_; }

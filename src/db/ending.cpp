@@ -41,13 +41,8 @@ struct Pending {
 };
 
 struct State {
-  // Set around every call into the library, fetches of rows included: no
-  // lock there, and none that the thread doing the work could wait on while
-  // a cancel travels to the server.
-  std::atomic<const ClientApi*> api{nullptr};
-  std::atomic<isc_db_handle> inCall{0};  // the attachment a call is under way on
-  std::mutex mutex;                      // guards `installed` and `waiting`
-  std::mutex handing;                    // held while `onRequest` is changed or runs
+  std::mutex mutex;    // guards `installed` and `waiting`
+  std::mutex handing;  // held while `onRequest` is changed or runs
   std::function<void()> onRequest;
   bool installed = false;
   std::vector<std::shared_ptr<Pending>> waiting;  // the calls `unlessEnded` waits for, one a thread
@@ -76,11 +71,11 @@ State& state() {
 void handleRequest() {
   State& s = state();
   if (s.requested.exchange(true)) return;
-  const ClientApi* api = s.api.load();
-  isc_db_handle h = s.inCall.load();
+  isc_db_handle h = callUnderWay.attachment.load(std::memory_order_acquire);
+  const ClientApi* api = callUnderWay.api.load(std::memory_order_acquire);
   if (api && h && api->cancel_operation) {
     ISC_STATUS_ARRAY st = {};
-    errno = 0;  // as for every call into the library (clientcall.cpp)
+    errno = 0;  // as for every call into the library (clientcall.h)
     api->cancel_operation(st, &h, fb_cancel_raise);
   }
   {
@@ -295,13 +290,5 @@ int finished(int status) {
   }
   return status;
 }
-
-void callBegins(const ClientApi* api, isc_db_handle attachment) {
-  State& s = state();
-  s.api.store(api);
-  s.inCall.store(attachment);
-}
-
-void callEnds() { state().inCall.store(0); }
 
 }  // namespace tornavel::db::ending

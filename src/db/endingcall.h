@@ -5,12 +5,29 @@
 
 #include <ibase.h>
 
+#include <atomic>
+
 #include "db/client.h"
 
 namespace tornavel::db::ending {
 
-void callBegins(const ClientApi* api, isc_db_handle attachment);
-void callEnds();
+// The call into the library under way, which a request to end cancels. Set
+// around every call, fetches of rows included: no lock, and none that the
+// thread doing the work could wait on while a cancel travels to the server.
+struct CallUnderWay {
+  std::atomic<const ClientApi*> api{nullptr};
+  std::atomic<isc_db_handle> attachment{0};  // 0 while no call is under way
+};
+inline constinit CallUnderWay callUnderWay;
+
+// Release and acquire are all the cancel needs: nothing checks for a request
+// between these stores and the call, so a cancel that reads the attachment
+// just before it is stored misses that call whatever the ordering.
+inline void callBegins(const ClientApi* api, isc_db_handle attachment) {
+  callUnderWay.api.store(api, std::memory_order_release);
+  callUnderWay.attachment.store(attachment, std::memory_order_release);
+}
+inline void callEnds() { callUnderWay.attachment.store(0, std::memory_order_release); }
 
 // A call that ends something (a rollback, a detach) is made once more when a
 // request to end cancelled it: the cancel was meant for work that was under

@@ -119,17 +119,25 @@ int statementType(const ClientApi& api, isc_db_handle attachment, isc_stmt_handl
 }
 
 // Room for each column's value and null flag, where the client writes the
-// fetched row.
-void bindColumns(XSQLDA* out, std::vector<std::vector<char>>& data, std::vector<short>& nulls) {
-  data.assign(static_cast<std::size_t>(out->sqld), {});
-  nulls.assign(static_cast<std::size_t>(out->sqld), 0);
-  for (short i = 0; i < out->sqld; ++i) {
-    XSQLVAR& v = out->sqlvar[i];
-    std::size_t size = static_cast<std::size_t>(v.sqllen);
-    if ((v.sqltype & ~1) == SQL_VARYING) size += 2;
-    data[static_cast<std::size_t>(i)].assign(std::max<std::size_t>(size, 8), 0);
-    v.sqldata = data[static_cast<std::size_t>(i)].data();
-    v.sqlind = &nulls[static_cast<std::size_t>(i)];
+// fetched row: one block for the whole row, values first, each at a multiple
+// of eight, then the flags, so that a row is kept as it stands with one copy
+// (Statement::appendRow).
+void bindColumns(XSQLDA* out, std::vector<char>& row) {
+  const auto columns = static_cast<std::size_t>(out->sqld);
+  std::vector<std::size_t> at(columns);
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < columns; ++i) {
+    const XSQLVAR& v = out->sqlvar[i];
+    std::size_t len = static_cast<std::size_t>(v.sqllen);
+    if ((v.sqltype & ~1) == SQL_VARYING) len += 2;
+    at[i] = size;
+    size += (std::max<std::size_t>(len, 8) + 7) / 8 * 8;
+  }
+  const std::size_t flags = size;
+  row.assign(size + columns * sizeof(short), 0);
+  for (std::size_t i = 0; i < columns; ++i) {
+    out->sqlvar[i].sqldata = row.data() + at[i];
+    out->sqlvar[i].sqlind = reinterpret_cast<short*>(row.data() + flags) + i;
   }
 }
 
@@ -178,8 +186,7 @@ struct Statement::Impl {
   bool prepared = false;
   int type = 0;  // isc_info_sql_stmt_*
   SqlDa in, out;
-  std::vector<std::vector<char>> outData;
-  std::vector<short> outNull;
+  std::vector<char> row;  // where the client writes each fetched row (bindColumns)
   std::vector<short> inNull;
   std::size_t placeholders = 0;
   std::vector<std::shared_ptr<Param::Value>> params;
@@ -325,7 +332,7 @@ void Statement::prepare() {
     check();
   });
   m.type = statementType(api, db().handle_, m.handle, path_);
-  bindColumns(m.out.da(), m.outData, m.outNull);
+  bindColumns(m.out.da(), m.row);
   m.prepared = true;
 }
 
@@ -473,13 +480,20 @@ std::int64_t Statement::RowsAffected() {
 }
 
 bool Statement::Field::IsNull() const {
-  const XSQLVAR& v = s_.impl_->out.da()->sqlvar[i_];
-  return s_.Eof() || ((v.sqltype & 1) && *v.sqlind < 0);
+  // A row kept by appendRow is read whatever the statement has gone on to.
+  if (!kept_ && s_.Eof()) return true;
+  const XSQLVAR& v = var();
+  if (!(v.sqltype & 1)) return false;
+  const char* live = reinterpret_cast<const char*>(v.sqlind);
+  short flag;
+  std::memcpy(&flag, kept_ ? kept_ + (live - s_.impl_->row.data()) : live, sizeof flag);
+  return flag < 0;
 }
 
 std::int32_t Statement::Field::AsInteger() const {
   if (IsNull()) return 0;
-  const XSQLVAR& v = s_.impl_->out.da()->sqlvar[i_];
+  const XSQLVAR& v = var();
+  const char* at = data();
   const short scale = v.sqlscale;
   auto scaled = [&](std::int64_t raw) -> std::int32_t {
     if (scale == 0) {
@@ -493,31 +507,31 @@ std::int32_t Statement::Field::AsInteger() const {
   switch (v.sqltype & ~1) {
     case SQL_SHORT: {
       ISC_SHORT x;
-      std::memcpy(&x, v.sqldata, sizeof x);
+      std::memcpy(&x, at, sizeof x);
       return scaled(x);
     }
     case SQL_LONG: {
       ISC_LONG x;
-      std::memcpy(&x, v.sqldata, sizeof x);
+      std::memcpy(&x, at, sizeof x);
       return scaled(x);
     }
     case SQL_INT64: {
       ISC_INT64 x;
-      std::memcpy(&x, v.sqldata, sizeof x);
+      std::memcpy(&x, at, sizeof x);
       return scaled(x);
     }
     case SQL_FLOAT: {
       float x;
-      std::memcpy(&x, v.sqldata, sizeof x);
+      std::memcpy(&x, at, sizeof x);
       return checkedInt32(x, std::to_string(x));
     }
     case SQL_DOUBLE: {
       double x;
-      std::memcpy(&x, v.sqldata, sizeof x);
+      std::memcpy(&x, at, sizeof x);
       return checkedInt32(x, std::to_string(x));
     }
     case SQL_BOOLEAN:
-      return v.sqldata[0] ? 1 : 0;
+      return at[0] ? 1 : 0;
     case SQL_TEXT:
     case SQL_VARYING: {
       std::string text = AsString();
@@ -535,63 +549,107 @@ std::int32_t Statement::Field::AsInteger() const {
   }
 }
 
-std::string Statement::Field::AsString() const {
-  if (IsNull()) return {};
-  const XSQLVAR& v = s_.impl_->out.da()->sqlvar[i_];
+namespace {
+
+bool isText(const XSQLVAR& v) { return (v.sqltype & ~1) == SQL_TEXT || (v.sqltype & ~1) == SQL_VARYING; }
+
+// A CHAR or VARCHAR value's bytes, `data` being where the row holds it.
+std::string_view storedText(const XSQLVAR& v, const char* data) {
+  if ((v.sqltype & ~1) == SQL_TEXT) return std::string_view(data, static_cast<std::size_t>(v.sqllen));
+  ISC_USHORT len;
+  std::memcpy(&len, data, sizeof len);
+  return std::string_view(data + 2, std::min<ISC_USHORT>(len, static_cast<ISC_USHORT>(v.sqllen)));
+}
+
+// Text in the column's character set, appended to `out` in UTF-8.
+void decodeText(const XSQLVAR& v, std::string_view bytes, std::string& out) {
   // Character set ids 3 and 4 are UNICODE_FSS and UTF8; the rest is single-byte text.
   const int charset = v.sqlsubtype & 0xFF;
-  auto decode = [&](std::string_view bytes) {
-    return (charset == 3 || charset == 4) ? std::string(bytes) : ansiToUtf8(bytes);
-  };
+  if (charset == 3 || charset == 4)
+    out.append(bytes);
+  else
+    ansiToUtf8(bytes, out);
+}
+
+}  // namespace
+
+void Statement::appendRow(std::string& out) const { out.append(impl_->row.data(), impl_->row.size()); }
+
+std::size_t Statement::rowSize() const { return impl_->row.size(); }
+
+Statement::Field Statement::Field::of(std::string_view row) const {
+  if (row.size() != s_.rowSize()) throw Error(byOwner(s_.path_, ": ") + "a row kept from another statement");
+  return Field(s_, i_, row.data());
+}
+
+const XSQLVAR& Statement::Field::var() const { return s_.impl_->out.da()->sqlvar[i_]; }
+
+const char* Statement::Field::data() const {
+  const XSQLVAR& v = var();
+  return kept_ ? kept_ + (v.sqldata - s_.impl_->row.data()) : v.sqldata;
+}
+
+std::string_view Statement::Field::text(std::string& room) const {
+  room.clear();
+  if (IsNull()) return room;
+  const XSQLVAR& v = var();
+  if (isText(v))
+    decodeText(v, storedText(v, data()), room);
+  else
+    room = AsString();
+  return room;
+}
+
+std::string Statement::Field::AsString() const {
+  if (IsNull()) return {};
+  const XSQLVAR& v = var();
+  const char* at = data();
+  if (isText(v)) {
+    std::string out;
+    decodeText(v, storedText(v, at), out);
+    return out;
+  }
   switch (v.sqltype & ~1) {
-    case SQL_TEXT:
-      return decode(std::string_view(v.sqldata, static_cast<std::size_t>(v.sqllen)));
-    case SQL_VARYING: {
-      ISC_USHORT len;
-      std::memcpy(&len, v.sqldata, sizeof len);
-      len = std::min<ISC_USHORT>(len, static_cast<ISC_USHORT>(v.sqllen));
-      return decode(std::string_view(v.sqldata + 2, len));
-    }
     case SQL_SHORT: {
       ISC_SHORT x;
-      std::memcpy(&x, v.sqldata, sizeof x);
+      std::memcpy(&x, at, sizeof x);
       return scaledText(x, v.sqlscale);
     }
     case SQL_LONG: {
       ISC_LONG x;
-      std::memcpy(&x, v.sqldata, sizeof x);
+      std::memcpy(&x, at, sizeof x);
       return scaledText(x, v.sqlscale);
     }
     case SQL_INT64: {
       ISC_INT64 x;
-      std::memcpy(&x, v.sqldata, sizeof x);
+      std::memcpy(&x, at, sizeof x);
       return scaledText(x, v.sqlscale);
     }
     case SQL_FLOAT: {
       float x;
-      std::memcpy(&x, v.sqldata, sizeof x);
+      std::memcpy(&x, at, sizeof x);
       return std::to_string(x);
     }
     case SQL_DOUBLE: {
       double x;
-      std::memcpy(&x, v.sqldata, sizeof x);
+      std::memcpy(&x, at, sizeof x);
       return std::to_string(x);
     }
     case SQL_BOOLEAN:
-      return v.sqldata[0] ? "True" : "False";
+      return at[0] ? "True" : "False";
     case SQL_TYPE_DATE: {
       ISC_DATE d;
-      std::memcpy(&d, v.sqldata, sizeof d);
+      std::memcpy(&d, at, sizeof d);
       return dateText(fromIscDate(d));
     }
     case SQL_TYPE_TIME: {
       ISC_TIME t;
-      std::memcpy(&t, v.sqldata, sizeof t);
+      std::memcpy(&t, at, sizeof t);
       return timeText(t);
     }
     case SQL_TIMESTAMP: {
       ISC_TIMESTAMP ts;
-      std::memcpy(&ts, v.sqldata, sizeof ts);
+      std::memcpy(&ts, at, sizeof ts);
       return dateText(fromIscDate(ts.timestamp_date)) + " " + timeText(ts.timestamp_time);
     }
     default:

@@ -1,6 +1,7 @@
 #include "inventory/lists.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "db/database.h"
@@ -8,42 +9,63 @@
 
 namespace tornavel::inventory {
 
-std::string cutText(std::string utf8, std::size_t n) {
+std::string_view cutText(std::string_view utf8, std::size_t n) {
   // A character takes at least one byte: most names fit without a look at them.
   if (utf8.size() <= n) return utf8;
   std::size_t chars = 0;
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
-      if (chars == n) {
-        utf8.resize(i);
-        return utf8;
-      }
+      if (chars == n) return utf8.substr(0, i);
       ++chars;
     }
   }
   return utf8;
 }
 
-void ConceptList::Append(std::int32_t id, std::string type, std::string name) {
-  records_.push_back({id, cutText(std::move(type), kConceptTypeSize), cutText(std::move(name), kConceptNameSize)});
+std::string_view TextStore::keep(std::string_view text) {
+  if (text.empty()) return {};
+  if (size_ - used_ < text.size()) {
+    // Blocks of 64 KiB hold some two thousand names; a longer text gets one of its own.
+    size_ = std::max<std::size_t>(std::size_t{64} << 10, text.size());
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size_));
+    used_ = 0;
+  }
+  char* at = blocks_.back().get() + used_;
+  std::memcpy(at, text.data(), text.size());
+  used_ += text.size();
+  return {at, text.size()};
 }
 
-void WarehouseList::Append(std::int32_t id, std::string name) {
-  records_.push_back({id, cutText(std::move(name), kWarehouseNameSize)});
+void TextStore::clear() {
+  blocks_.clear();
+  used_ = size_ = 0;
 }
 
-std::string NomTipo(const Concept& c) {
+void ConceptList::Append(std::int32_t id, std::string_view type, std::string_view name) {
+  records_.push_back({id, texts_.keep(cutText(type, kConceptTypeSize)), texts_.keep(cutText(name, kConceptNameSize))});
+}
+
+void WarehouseList::Append(std::int32_t id, std::string_view name) {
+  records_.push_back({id, texts_.keep(cutText(name, kWarehouseNameSize))});
+}
+
+void appendNomTipo(const Concept& c, std::string& out) {
   std::string_view prefix;
   if (c.Tipo == "E")
     prefix = "Entrada - ";
   else if (c.Tipo == "S")
     prefix = "Salida  - ";
   else
-    return {};
+    return;
+  const std::size_t start = out.size();
+  out.append(prefix).append(c.Nombre);
+  out.resize(start + cutText(std::string_view(out).substr(start), kConceptShownSize).size());
+}
+
+std::string NomTipo(const Concept& c) {
   std::string shown;
-  shown.reserve(prefix.size() + c.Nombre.size());
-  shown.append(prefix).append(c.Nombre);
-  return cutText(std::move(shown), kConceptShownSize);
+  appendNomTipo(c, shown);
+  return shown;
 }
 
 std::optional<std::size_t> findId(const std::string& value, const std::vector<std::int32_t>& ids) {
@@ -60,17 +82,49 @@ std::string lookupValue(const std::string& value, bool listOpen, const std::vect
   return findId(value, ids) ? value : "-1";
 }
 
+namespace {
+
+// Reads every row of the executed `query` as the client wrote it, then hands
+// each to `keepRow`, also those read before a fetch that failed. The client
+// library's code for a fetch is large, and making a record of each row
+// between two fetches pushed that code out of the processor's cache for
+// every row.
+template <typename KeepRow>
+void readThenKeep(db::Statement& query, KeepRow keepRow) {
+  std::string rows;
+  std::size_t count = 0;
+  const std::size_t size = query.rowSize();
+  const auto keepAll = [&] {
+    for (std::size_t row = 0; row < count; ++row) keepRow(std::string_view(rows).substr(row * size, size));
+  };
+  try {
+    while (!query.Eof()) {
+      query.appendRow(rows);
+      ++count;
+      query.Next();
+    }
+  } catch (...) {
+    keepAll();
+    throw;
+  }
+  keepAll();
+}
+
+}  // namespace
+
 void loadWarehouses(db::Statement& query, WarehouseList& warehouses, std::int32_t& defaultId) {
   query.Close();
   query.SQL().Clear();
   query.SQL().Add("select almacen_id,nombre, es_predet");
   query.SQL().Add("from almacenes");
   query.ExecQuery();
-  while (!query.Eof()) {
-    warehouses.Append(query.Fields(0).AsInteger(), query.Fields(1).AsString());
-    if (query.Fields(2).AsString() == "S") defaultId = query.Fields(0).AsInteger();
-    query.Next();
-  }
+  const db::Statement::Field id = query.Fields(0), name = query.Fields(1), isDefault = query.Fields(2);
+  std::string nameRoom, flagRoom;
+  readThenKeep(query, [&](std::string_view row) {
+    const std::int32_t rowId = id.of(row).AsInteger();
+    warehouses.Append(rowId, name.of(row).text(nameRoom));
+    if (isDefault.of(row).text(flagRoom) == "S") defaultId = rowId;
+  });
 }
 
 void loadConcepts(db::Statement& query, ConceptList& concepts) {
@@ -80,10 +134,11 @@ void loadConcepts(db::Statement& query, ConceptList& concepts) {
   query.SQL().Add("FROM conceptos_in");
   query.SQL().Add("ORDER BY 2,3");
   query.ExecQuery();
-  while (!query.Eof()) {
-    concepts.Append(query.Fields(0).AsInteger(), query.Fields(1).AsString(), query.Fields(2).AsString());
-    query.Next();
-  }
+  const db::Statement::Field id = query.Fields(0), type = query.Fields(1), name = query.Fields(2);
+  std::string typeRoom, nameRoom;
+  readThenKeep(query, [&](std::string_view row) {
+    concepts.Append(id.of(row).AsInteger(), type.of(row).text(typeRoom), name.of(row).text(nameRoom));
+  });
 }
 
 void loadLists(db::Transaction& tr, db::Statement& query, WarehouseList& warehouses, ConceptList& concepts,

@@ -4,8 +4,10 @@
 // server returns them, and feed the two lookup combos.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tornavel::db {
@@ -21,56 +23,86 @@ inline constexpr std::size_t kConceptNameSize = 50;
 inline constexpr std::size_t kConceptShownSize = 55;
 inline constexpr std::size_t kWarehouseNameSize = 100;
 
-// The first `n` characters (not bytes) of a UTF-8 text. Takes the text to
-// cut it where it is: a value read for a record is stored without a copy.
-std::string cutText(std::string utf8, std::size_t n);
+// The first `n` characters (not bytes) of a UTF-8 text.
+std::string_view cutText(std::string_view utf8, std::size_t n);
 
+// A record's texts are the list's (see MemList): they last as long as the
+// record does.
 struct Concept {
   std::int32_t ID = 0;
-  std::string Tipo;
-  std::string Nombre;
+  std::string_view Tipo;
+  std::string_view Nombre;
 };
 
 struct Warehouse {
   std::int32_t id = 0;
-  std::string Nombre;
+  std::string_view Nombre;
+};
+
+// The texts of a list's records, copied into a few large blocks: thousands
+// of names, each in a string of its own, would cost an allocation apiece,
+// more than reading them from the server.
+class TextStore {
+ public:
+  // A copy of `text`, which stays where it is until clear().
+  std::string_view keep(std::string_view text);
+  void clear();
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t used_ = 0;  // of the last block
+  std::size_t size_ = 0;  // of the last block
 };
 
 // A list with no index or order of its own: records stay in append order.
-// Closed, it has no records; opening gives an empty list.
+// Closed, it has no records; opening gives an empty list. It holds its
+// records' texts, so it is not copied; a moved list keeps them where they are.
 template <typename Record>
 class MemList {
  public:
+  MemList() = default;
+  MemList(const MemList&) = delete;
+  MemList& operator=(const MemList&) = delete;
+  MemList(MemList&&) = default;
+  MemList& operator=(MemList&&) = default;
+
   bool Active() const { return open_; }
   void Open() {
-    records_.clear();
+    clear();
     open_ = true;
   }
   void Close() {
-    records_.clear();
+    clear();
     open_ = false;
   }
   const std::vector<Record>& records() const { return records_; }
 
  protected:
+  void clear() {
+    records_.clear();
+    texts_.clear();
+  }
   std::vector<Record> records_;
+  TextStore texts_;
   bool open_ = false;
 };
 
 class ConceptList : public MemList<Concept> {
  public:
   // Stores a record with its texts cut to the field sizes.
-  void Append(std::int32_t id, std::string type, std::string name);
+  void Append(std::int32_t id, std::string_view type, std::string_view name);
 };
 
 class WarehouseList : public MemList<Warehouse> {
  public:
-  void Append(std::int32_t id, std::string name);
+  void Append(std::int32_t id, std::string_view name);
 };
 
 // The concept's display name: the nature spelled out in ten characters, then
 // the name; empty for a nature other than "E" or "S".
 std::string NomTipo(const Concept& c);
+// The same, appended to `out`.
+void appendNomTipo(const Concept& c, std::string& out);
 
 // Where among `ids` the record lies whose id text `value` is: plain decimal
 // digits, a leading minus sign for a negative id, nothing else ("07" and

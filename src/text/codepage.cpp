@@ -81,11 +81,13 @@ bool isAscii(std::string_view text) {
 // Each thread opens its descriptors once, on first use, and keeps them:
 // iconv_open is far dearer than converting one field, and a descriptor must
 // not be shared between threads.
-std::string ansiToUtf8(std::string_view ansi) {
-  if (isAscii(ansi)) return std::string(ansi);
+void ansiToUtf8(std::string_view ansi, std::string& out) {
+  if (isAscii(ansi)) {
+    out.append(ansi);
+    return;
+  }
   thread_local Converter conv("UTF-8", "WINDOWS-1252");
-  std::string out;
-  out.reserve(ansi.size());
+  out.reserve(out.size() + ansi.size());
   while (!conv.convert(ansi, out)) {
     // glibc refuses the undefined bytes; Windows maps them straight through.
     const auto b = static_cast<unsigned char>(ansi.front());
@@ -93,6 +95,11 @@ std::string ansiToUtf8(std::string_view ansi) {
     out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
     ansi.remove_prefix(1);
   }
+}
+
+std::string ansiToUtf8(std::string_view ansi) {
+  std::string out;
+  ansiToUtf8(ansi, out);
   return out;
 }
 

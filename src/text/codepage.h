@@ -19,6 +19,9 @@ class Secret;
 // undefined (in Windows-1252 0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control
 // characters of the same number, as MultiByteToWideChar does.
 std::string ansiToUtf8(std::string_view ansi);
+// The same, appended to `out`: a list of thousands of names is read into one
+// buffer, not into a string of its own for each.
+void ansiToUtf8(std::string_view ansi, std::string& out);
 
 // UTF-8 to the ANSI code page. Never fails: a character the code page lacks,
 // or a malformed byte, becomes "?", as WideCharToMultiByte does by default.

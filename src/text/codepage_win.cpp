@@ -50,6 +50,8 @@ std::string ansiToUtf8(std::string_view ansi) {
   return fromWide(CP_UTF8, toWide(CP_ACP, 0, ansi));
 }
 
+void ansiToUtf8(std::string_view ansi, std::string& out) { out += ansiToUtf8(ansi); }
+
 std::string utf8ToAnsi(std::string_view utf8) {
   if (isAscii(utf8)) return std::string(utf8);
   // Malformed UTF-8 becomes U+FFFD here, and "?" in the code page, as any

@@ -431,8 +431,8 @@ TEST_F(WindowTest, ScreenReadersHearEachInputByItsCaption) {
 TEST_F(WindowTest, ComboListDropsDownUnderTheComboAsWideAsIt) {
   app::TfMainInv& w = start();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-  std::vector<app::LookupCombo::Entry> entries;
-  for (int i = 1; i <= 30; ++i) entries.push_back({i, "Salida  - " + std::string(45, static_cast<char>('A' + i % 26))});
+  app::LookupCombo::Entries entries;
+  for (int i = 1; i <= 30; ++i) entries.add(i, "Salida  - " + std::string(45, static_cast<char>('A' + i % 26)));
   w.vConInv->setEntries(true, entries);
   w.vConInv->showPopup();
   QWidget* list = w.vConInv->view()->window();
@@ -452,7 +452,7 @@ TEST_F(WindowTest, ComboListDropsDownUnderTheComboAsWideAsIt) {
   EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
   // An entry longer than the list is cut at its edge, not shortened with an ellipsis.
   EXPECT_EQ(view->textElideMode(), Qt::ElideNone);
-  EXPECT_EQ(view->model()->index(1, 0).data().toString(), QString::fromStdString(entries[0].display));
+  EXPECT_EQ(view->model()->index(1, 0).data().toString(), QString::fromStdString(std::string(entries.text(0))));
   // The list speaks the combo's fixed-pitch font, where the natures line up.
   EXPECT_EQ(w.vConInv->view()->font().family(), "Courier New");
   w.vConInv->hidePopup();
@@ -463,11 +463,11 @@ TEST_F(WindowTest, ComboListDropsDownUnderTheComboAsWideAsIt) {
 TEST_F(WindowTest, ComboFindsAnEntryByItsFirstLetters) {
   app::TfMainInv& w = start();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-  const std::vector<app::LookupCombo::Entry> entries = {{10, "Entrada - Ajuste"},
-                                                        {20, "Entrada - Compra"},
-                                                        {30, "Salida  - Venta"},
-                                                        {40, "Salida  - Merma"},
-                                                        {50, "Ñuñoa"}};
+  const app::LookupCombo::Entries entries = {{10, "Entrada - Ajuste"},
+                                             {20, "Entrada - Compra"},
+                                             {30, "Salida  - Venta"},
+                                             {40, "Salida  - Merma"},
+                                             {50, "Ñuñoa"}};
   struct Case {
     const char* what;
     bool open;

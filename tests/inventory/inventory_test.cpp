@@ -225,6 +225,28 @@ TEST_F(InventoryTest, FailureWhileReadingConceptsKeepsWhatWasRead) {
   EXPECT_FALSE(w.TranUPD.Active());
 }
 
+// A fetch the server refuses half-way (here a value it cannot convert, in
+// the third row) leaves the rows read before it in the list, and the default
+// warehouse among them preselected.
+TEST_F(InventoryTest, AFetchThatFailsHalfWayKeepsTheRowsBeforeIt) {
+  db_->exec({"DROP TABLE almacenes",
+             "CREATE TABLE almacenes_datos (almacen_id INTEGER, nombre VARCHAR(50), es_predet CHAR(1))",
+             "INSERT INTO almacenes_datos VALUES (1, 'Centro', 'N')",
+             "INSERT INTO almacenes_datos VALUES (2, 'Norte', 'S')",
+             "INSERT INTO almacenes_datos VALUES (3, 'no es un número', 'N')",
+             "INSERT INTO almacenes_datos VALUES (4, 'Sur', 'N')",
+             "CREATE VIEW almacenes (almacen_id, nombre, es_predet) AS SELECT almacen_id, "
+             "IIF(almacen_id = 3, CAST(CAST(nombre AS INTEGER) AS VARCHAR(50)), nombre), es_predet "
+             "FROM almacenes_datos ORDER BY almacen_id"});
+  app::TfMainInv& w = connected();
+  ASSERT_EQ(box_.shown.size(), 1u);
+  EXPECT_EQ(box_.shown[0].caption, "Tornavel");
+  EXPECT_EQ(items(w.vAlm), (std::vector<std::string>{"< Todos >", "Centro", "Norte"}));
+  EXPECT_EQ(w.vAlm->value(), "2");
+  EXPECT_FALSE(w.bEnviar->isEnabled());
+  EXPECT_FALSE(w.TranUPD.Active());
+}
+
 // Documents over two warehouses and two concepts.
 class QueueTest : public InventoryTest {
  protected:
