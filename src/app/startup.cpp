@@ -18,6 +18,7 @@
 #include "app/display.h"
 #include "app/mainwindow.h"
 #include "app/qtmessagebox.h"
+#include "app/warmup.h"
 #include "session/version.h"
 #include "db/database.h"
 #include "db/ending.h"
@@ -108,10 +109,17 @@ void holdWhileOpeningTheDisplay(QtMsgType type, const QMessageLogContext& contex
 }
 
 int run(int argc, char** argv) {
+  StartUpWarmUp warmUp;
   std::vector<HeldMessage> held;
   heldMessages = &held;
   const QtMessageHandler previous = qInstallMessageHandler(holdWhileOpeningTheDisplay);
   QApplication app(argc, argv);
+  warmUp.applicationMade();
+  // The warm-up uses the application object: it ends before the object goes.
+  const struct Finish {
+    StartUpWarmUp& w;
+    ~Finish() { w.finish(); }
+  } finish{warmUp};
   qInstallMessageHandler(previous);
   heldMessages = nullptr;
   for (const HeldMessage& m : held)
@@ -129,6 +137,7 @@ int run(int argc, char** argv) {
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QApplication::installTranslator(&qtSpanish);
 
+  warmUp.waitForFonts();
   useDesignFont();
 
   installWaitCursor();
