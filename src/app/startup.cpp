@@ -114,12 +114,6 @@ int run(int argc, char** argv) {
   heldMessages = &held;
   const QtMessageHandler previous = qInstallMessageHandler(holdWhileOpeningTheDisplay);
   QApplication app(argc, argv);
-  warmUp.applicationMade();
-  // The warm-up uses the application object: it ends before the object goes.
-  const struct Finish {
-    StartUpWarmUp& w;
-    ~Finish() { w.finish(); }
-  } finish{warmUp};
   qInstallMessageHandler(previous);
   heldMessages = nullptr;
   for (const HeldMessage& m : held)
