@@ -178,8 +178,10 @@ class Statement {
    public:
     std::int32_t AsInteger() const;
     std::string AsString() const;
-    // The text AsString gives, written over what `room` held, and seen
-    // there: a list of thousands of rows is read through one buffer.
+    // The text AsString gives, with no copy made where none is needed: a
+    // view of the row's own bytes where they read the same in UTF-8 (until
+    // the row changes), else of the text written over what `room` held. A
+    // list of thousands of rows is read through one buffer.
     std::string_view text(std::string& room) const;
     bool IsNull() const;
     // The same column of a row that appendRow kept, while the statement is

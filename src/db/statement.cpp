@@ -390,8 +390,9 @@ void Statement::Next() {
   ISC_STATUS_ARRAY st = {};
   ISC_STATUS r;
   {
-    const ClientCall call(db().api_, db().handle_);
-    r = db().api_->dsql_fetch(st, impl_->handle, static_cast<unsigned short>(db().SQLDialect), impl_->out.da());
+    const Database& d = db();
+    const ClientCall call(d.api_, d.handle_);
+    r = d.api_->dsql_fetch(st, impl_->handle, static_cast<unsigned short>(d.SQLDialect), impl_->out.da());
   }
   if (r == 100) {
     eof_ = true;
@@ -561,11 +562,12 @@ std::string_view storedText(const XSQLVAR& v, const char* data) {
   return std::string_view(data + 2, std::min<ISC_USHORT>(len, static_cast<ISC_USHORT>(v.sqllen)));
 }
 
+// Character set ids 3 and 4 are UNICODE_FSS and UTF8; the rest is single-byte text.
+bool isUnicode(const XSQLVAR& v) { return (v.sqlsubtype & 0xFF) == 3 || (v.sqlsubtype & 0xFF) == 4; }
+
 // Text in the column's character set, appended to `out` in UTF-8.
 void decodeText(const XSQLVAR& v, std::string_view bytes, std::string& out) {
-  // Character set ids 3 and 4 are UNICODE_FSS and UTF8; the rest is single-byte text.
-  const int charset = v.sqlsubtype & 0xFF;
-  if (charset == 3 || charset == 4)
+  if (isUnicode(v))
     out.append(bytes);
   else
     ansiToUtf8(bytes, out);
@@ -590,13 +592,16 @@ const char* Statement::Field::data() const {
 }
 
 std::string_view Statement::Field::text(std::string& room) const {
-  room.clear();
-  if (IsNull()) return room;
+  if (IsNull()) return {};
   const XSQLVAR& v = var();
-  if (isText(v))
-    decodeText(v, storedText(v, data()), room);
-  else
+  if (!isText(v)) {
     room = AsString();
+    return room;
+  }
+  const std::string_view bytes = storedText(v, data());
+  if (isUnicode(v) || isAscii(bytes)) return bytes;
+  room.clear();
+  ansiToUtf8(bytes, room);
   return room;
 }
 

@@ -91,16 +91,18 @@ namespace {
 // every row.
 template <typename KeepRow>
 void readThenKeep(db::Statement& query, KeepRow keepRow) {
-  std::string rows;
-  std::size_t count = 0;
+  // In blocks of some 64 KiB, filled and never moved.
   const std::size_t size = query.rowSize();
+  const std::size_t perBlock = std::max<std::size_t>(1, (std::size_t{64} << 10) / size);
+  std::vector<std::string> blocks;
   const auto keepAll = [&] {
-    for (std::size_t row = 0; row < count; ++row) keepRow(std::string_view(rows).substr(row * size, size));
+    for (const std::string& block : blocks)
+      for (std::size_t at = 0; at < block.size(); at += size) keepRow(std::string_view(block).substr(at, size));
   };
   try {
     while (!query.Eof()) {
-      query.appendRow(rows);
-      ++count;
+      if (blocks.empty() || blocks.back().size() == perBlock * size) blocks.emplace_back().reserve(perBlock * size);
+      query.appendRow(blocks.back());
       query.Next();
     }
   } catch (...) {

@@ -61,21 +61,6 @@ std::size_t utf8SequenceLength(unsigned char lead) {
   return 1;
 }
 
-// Plain ASCII reads the same in both code pages: most names are, and they
-// need not go through iconv at all.
-bool isAscii(std::string_view text) {
-  // Eight bytes at a time: every text column of a list passes here, row by row.
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, sizeof word);
-    if (word & 0x8080808080808080u) return false;
-  }
-  for (; i < text.size(); ++i)
-    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
-  return true;
-}
-
 }  // namespace
 
 // Each thread opens its descriptors once, on first use, and keeps them:

@@ -7,6 +7,8 @@
 // Windows the business runs. The database path goes in it on Windows only:
 // elsewhere file names are in the locale's encoding.
 
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,6 +16,21 @@
 namespace tornavel {
 
 class Secret;
+
+// Plain ASCII reads the same in the ANSI code page and in UTF-8: most names
+// are, and they need no conversion at all. Eight bytes at a time: every text
+// column of a list passes here, row by row.
+inline bool isAscii(std::string_view text) {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (word & 0x8080808080808080u) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  return true;
+}
 
 // ANSI code page bytes to UTF-8. Never fails: the bytes the code page leaves
 // undefined (in Windows-1252 0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control
