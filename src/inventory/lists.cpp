@@ -84,32 +84,33 @@ std::string lookupValue(const std::string& value, bool listOpen, const std::vect
 
 namespace {
 
-// Reads every row of the executed `query` as the client wrote it, then hands
-// each to `keepRow`, also those read before a fetch that failed. The client
-// library's code for a fetch is large, and making a record of each row
-// between two fetches pushed that code out of the processor's cache for
-// every row.
+// Reads the rows of the executed `query` as the client wrote them, some 64 KiB
+// of them at a time, and hands each to `keepRow` before reading more; the rows
+// read before a fetch that failed too. The client library's code for a fetch
+// is large, and making a record of each row between two fetches pushed that
+// code out of the processor's cache for every row; a block of rows at a time
+// still fits in the cache beside it.
 template <typename KeepRow>
 void readThenKeep(db::Statement& query, KeepRow keepRow) {
-  // In blocks of some 64 KiB, filled and never moved.
   const std::size_t size = query.rowSize();
-  const std::size_t perBlock = std::max<std::size_t>(1, (std::size_t{64} << 10) / size);
-  std::vector<std::string> blocks;
-  const auto keepAll = [&] {
-    for (const std::string& block : blocks)
-      for (std::size_t at = 0; at < block.size(); at += size) keepRow(std::string_view(block).substr(at, size));
+  const std::size_t blockSize = std::max<std::size_t>(1, (std::size_t{64} << 10) / size) * size;
+  std::string block;
+  block.reserve(blockSize);
+  const auto keepBlock = [&] {
+    for (std::size_t at = 0; at < block.size(); at += size) keepRow(std::string_view(block).substr(at, size));
+    block.clear();
   };
   try {
     while (!query.Eof()) {
-      if (blocks.empty() || blocks.back().size() == perBlock * size) blocks.emplace_back().reserve(perBlock * size);
-      query.appendRow(blocks.back());
+      query.appendRow(block);
+      if (block.size() == blockSize) keepBlock();
       query.Next();
     }
   } catch (...) {
-    keepAll();
+    keepBlock();
     throw;
   }
-  keepAll();
+  keepBlock();
 }
 
 }  // namespace
