@@ -49,9 +49,10 @@ LookupCombo::Entries::Entries(std::initializer_list<std::pair<std::int32_t, std:
   for (const auto& [id, text] : records) add(id, text);
 }
 
-void LookupCombo::Entries::reserve(std::size_t records) {
+void LookupCombo::Entries::reserve(std::size_t records, std::size_t textBytes) {
   ids_.reserve(records);
   ends_.reserve(records);
+  texts_.reserve(textBytes);
 }
 
 void LookupCombo::Entries::add(std::int32_t id, std::string_view text) {

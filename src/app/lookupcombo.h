@@ -26,7 +26,8 @@ class LookupCombo : public QComboBox {
    public:
     Entries() = default;
     Entries(std::initializer_list<std::pair<std::int32_t, std::string_view>> records);
-    void reserve(std::size_t records);
+    // Room for `records` records whose texts take `textBytes` in all.
+    void reserve(std::size_t records, std::size_t textBytes = 0);
     void add(std::int32_t id, std::string_view text);
     std::size_t size() const { return ids_.size(); }
     const std::vector<std::int32_t>& ids() const { return ids_; }

@@ -282,16 +282,21 @@ void TfMainInv::mConceptosCalcFields(const inventory::Concept& record, std::stri
 }
 
 void TfMainInv::refreshCombos(std::int32_t defaultAlm) {
+  // Room for every text at once: a buffer grown as it goes copies itself over and again.
+  std::size_t bytes = 0;
+  for (const inventory::Concept& c : mConceptos.records()) bytes += c.Nombre.size() + inventory::kNatureShownSize;
   LookupCombo::Entries concepts;
-  concepts.reserve(mConceptos.records().size());
+  concepts.reserve(mConceptos.records().size(), bytes);
   std::string nomTipo;
   for (const inventory::Concept& c : mConceptos.records()) {
     mConceptosCalcFields(c, nomTipo);
     concepts.add(c.ID, nomTipo);
   }
   vConInv->setEntries(mConceptos.Active(), std::move(concepts));
+  bytes = 0;
+  for (const inventory::Warehouse& a : mAlm.records()) bytes += a.Nombre.size();
   LookupCombo::Entries warehouses;
-  warehouses.reserve(mAlm.records().size());
+  warehouses.reserve(mAlm.records().size(), bytes);
   for (const inventory::Warehouse& a : mAlm.records()) warehouses.add(a.id, a.Nombre);
   vAlm->setEntries(mAlm.Active(), std::move(warehouses));
   if (defaultAlm > 0) vAlm->setValue(std::to_string(defaultAlm));

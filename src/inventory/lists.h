@@ -21,6 +21,8 @@ namespace tornavel::inventory {
 inline constexpr std::size_t kConceptTypeSize = 7;
 inline constexpr std::size_t kConceptNameSize = 50;
 inline constexpr std::size_t kConceptShownSize = 55;
+// The nature as the display name spells it out before the name ("Entrada - ").
+inline constexpr std::size_t kNatureShownSize = 10;
 inline constexpr std::size_t kWarehouseNameSize = 100;
 
 // The first `n` characters (not bytes) of a UTF-8 text.
