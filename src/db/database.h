@@ -210,9 +210,13 @@ class Statement {
   Field Fields(std::size_t index) const;
   std::size_t FieldCount() const;
   // The current row as the client wrote it, appended to `out` (rowSize()
-  // bytes), to be read later through Field::of: a list reads all its rows
-  // before it makes them records.
+  // bytes), to be read later through Field::of: a list reads its rows before
+  // it makes them records.
   void appendRow(std::string& out) const;
+  // Fetches the next row straight into `row` (rowSize() bytes, laid out as
+  // appendRow lays it out) rather than into the statement's own, which stays
+  // as it was; false, and nothing written, at the end.
+  bool fetchInto(char* row);
   std::size_t rowSize() const;
   // Rows inserted, deleted, updated or selected, by the statement's type.
   std::int64_t RowsAffected();
@@ -226,7 +230,12 @@ class Statement {
   void prepare();
   void forget();  // the attachment is gone and the handle with it
   [[noreturn]] void fail(const ISC_STATUS* status) const;
-  Database& db() const;
+  // Every fetch of a row asks for the connection: the check stays inline.
+  Database& db() const {
+    if (!db_) connectionGone();
+    return *db_;
+  }
+  [[noreturn]] void connectionGone() const;
   Transaction& tr() const;
 
   Database* db_;     // null once the connection object is gone

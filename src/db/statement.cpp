@@ -122,9 +122,18 @@ int statementType(const ClientApi& api, isc_db_handle attachment, isc_stmt_handl
 // fetched row: one block for the whole row, values first, each at a multiple
 // of eight, then the flags, so that a row is kept as it stands with one copy
 // (Statement::appendRow).
-void bindColumns(XSQLDA* out, std::vector<char>& row) {
+// Points each column of `out` at its place in a row laid out by `at` (its
+// value) and `flags` (where the null flags begin).
+void pointColumns(XSQLDA* out, char* row, const std::vector<std::size_t>& at, std::size_t flags) {
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    out->sqlvar[i].sqldata = row + at[i];
+    out->sqlvar[i].sqlind = reinterpret_cast<short*>(row + flags) + i;
+  }
+}
+
+void bindColumns(XSQLDA* out, std::vector<char>& row, std::vector<std::size_t>& at, std::size_t& flags) {
   const auto columns = static_cast<std::size_t>(out->sqld);
-  std::vector<std::size_t> at(columns);
+  at.assign(columns, 0);
   std::size_t size = 0;
   for (std::size_t i = 0; i < columns; ++i) {
     const XSQLVAR& v = out->sqlvar[i];
@@ -133,12 +142,9 @@ void bindColumns(XSQLDA* out, std::vector<char>& row) {
     at[i] = size;
     size += (std::max<std::size_t>(len, 8) + 7) / 8 * 8;
   }
-  const std::size_t flags = size;
+  flags = size;
   row.assign(size + columns * sizeof(short), 0);
-  for (std::size_t i = 0; i < columns; ++i) {
-    out->sqlvar[i].sqldata = row.data() + at[i];
-    out->sqlvar[i].sqlind = reinterpret_cast<short*>(row.data() + flags) + i;
-  }
+  pointColumns(out, row.data(), at, flags);
 }
 
 std::int32_t checkedInt32(long double v, const std::string& shown) {
@@ -186,7 +192,9 @@ struct Statement::Impl {
   bool prepared = false;
   int type = 0;  // isc_info_sql_stmt_*
   SqlDa in, out;
-  std::vector<char> row;  // where the client writes each fetched row (bindColumns)
+  std::vector<char> row;        // where the client writes each fetched row (bindColumns)
+  std::vector<std::size_t> at;  // each column's value in a row
+  std::size_t flags = 0;        // where a row's null flags begin
   std::vector<short> inNull;
   std::size_t placeholders = 0;
   std::vector<std::shared_ptr<Param::Value>> params;
@@ -203,10 +211,7 @@ Statement::~Statement() {
   db_->detach(this);
 }
 
-Database& Statement::db() const {
-  if (!db_) throw Error(byOwner(path_, ": ") + "the connection object no longer exists");
-  return *db_;
-}
+void Statement::connectionGone() const { throw Error(byOwner(path_, ": ") + "the connection object no longer exists"); }
 
 Transaction& Statement::tr() const {
   if (!tr_) throw Error(byOwner(path_, ": ") + "the transaction object no longer exists");
@@ -332,7 +337,7 @@ void Statement::prepare() {
     check();
   });
   m.type = statementType(api, db().handle_, m.handle, path_);
-  bindColumns(m.out.da(), m.row);
+  bindColumns(m.out.da(), m.row, m.at, m.flags);
   m.prepared = true;
 }
 
@@ -399,6 +404,26 @@ void Statement::Next() {
     return;
   }
   if (failed(st)) fail(st);
+}
+
+bool Statement::fetchInto(char* row) {
+  if (Eof()) return false;
+  Impl& m = *impl_;
+  const Database& d = db();
+  ISC_STATUS_ARRAY st = {};
+  ISC_STATUS r;
+  pointColumns(m.out.da(), row, m.at, m.flags);
+  {
+    const ClientCall call(d.api_, d.handle_);
+    r = d.api_->dsql_fetch(st, m.handle, static_cast<unsigned short>(d.SQLDialect), m.out.da());
+  }
+  pointColumns(m.out.da(), m.row.data(), m.at, m.flags);
+  if (r == 100) {
+    eof_ = true;
+    return false;
+  }
+  if (failed(st)) fail(st);
+  return true;
 }
 
 void Statement::Close() {

@@ -92,23 +92,32 @@ namespace {
 // still fits in the cache beside it.
 template <typename KeepRow>
 void readThenKeep(db::Statement& query, KeepRow keepRow) {
+  if (query.Eof()) return;
   const std::size_t size = query.rowSize();
-  const std::size_t blockSize = std::max<std::size_t>(1, (std::size_t{64} << 10) / size) * size;
+  const std::size_t rows = std::max<std::size_t>(1, (std::size_t{64} << 10) / size);
+  // The client writes each row straight into the block; the first, fetched
+  // as the statement was executed, is copied there.
   std::string block;
-  block.reserve(blockSize);
+  query.appendRow(block);
+  block.resize(rows * size);
+  std::size_t filled = 1;
+  // A row that cannot be made a record ends the reading there, as a failed
+  // fetch does; the rows after it are not made records.
   const auto keepBlock = [&] {
-    for (std::size_t at = 0; at < block.size(); at += size) keepRow(std::string_view(block).substr(at, size));
-    block.clear();
+    for (std::size_t row = 0; row < filled; ++row) keepRow(std::string_view(block).substr(row * size, size));
+    filled = 0;
   };
-  try {
-    while (!query.Eof()) {
-      query.appendRow(block);
-      if (block.size() == blockSize) keepBlock();
-      query.Next();
+  for (;;) {
+    if (filled == rows) keepBlock();
+    bool fetched;
+    try {
+      fetched = query.fetchInto(block.data() + filled * size);
+    } catch (...) {
+      keepBlock();
+      throw;
     }
-  } catch (...) {
-    keepBlock();
-    throw;
+    if (!fetched) break;
+    ++filled;
   }
   keepBlock();
 }

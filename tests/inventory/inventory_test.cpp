@@ -225,6 +225,23 @@ TEST_F(InventoryTest, FailureWhileReadingConceptsKeepsWhatWasRead) {
   EXPECT_FALSE(w.TranUPD.Active());
 }
 
+// A row that cannot be made a record ends the list there, also where the rows
+// are read in blocks and more follow it in its block.
+TEST_F(InventoryTest, ARecordThatCannotBeMadeEndsTheListAmongManyRows) {
+  db_->exec({"INSERT INTO almacenes VALUES (5, 'Centro', 'S')", "DROP TABLE conceptos_in",
+             "CREATE TABLE conceptos_in (concepto_in_id BIGINT, naturaleza CHAR(1), nombre VARCHAR(50))",
+             "INSERT INTO conceptos_in SELECT r, 'E', 'Concepto ' || LPAD(r, 4, '0') FROM (SELECT ROW_NUMBER() "
+             "OVER () AS r FROM rdb$types a CROSS JOIN rdb$types b ROWS 3000)",
+             "INSERT INTO conceptos_in VALUES (9999999999, 'E', 'Concepto 0500b')"});
+  app::TfMainInv& w = connected();
+  ASSERT_EQ(box_.shown.size(), 1u);
+  EXPECT_EQ(box_.shown[0].caption, "Tornavel");
+  const std::vector<std::string> shown = items(w.vConInv);
+  ASSERT_EQ(shown.size(), 501u);
+  EXPECT_EQ(shown[1], "Entrada - Concepto 0001");
+  EXPECT_EQ(shown[500], "Entrada - Concepto 0500");
+}
+
 // A fetch the server refuses half-way (here a value it cannot convert, in
 // the third row) leaves the rows read before it in the list, and the default
 // warehouse among them preselected.
