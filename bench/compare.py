@@ -109,6 +109,17 @@ def alternate(pairs, ours, reference):
     return a, b
 
 
+def rotate(rounds, *programs):
+    """Runs every program once a round, each round starting one further on;
+    returns one list per program."""
+    out = [[] for _ in programs]
+    for i in range(rounds):
+        for k in range(len(programs)):
+            j = (i + k) % len(programs)
+            out[j].append(programs[j]())
+    return out
+
+
 class Isql:
     """One isql session kept open, so that a statement is timed from sending
     it until its commit is done, like a press of the program."""
@@ -288,11 +299,18 @@ def main():
                 out = run([f"{build}/bench/mapwatch", program], env=xenv, cwd=cwd)
                 samples.append((program, float(out[0]), int(out[1]) / 1024))
                 return samples[-1]
-            t, r = alternate(pairs, lambda: watch(f"{build}/src/tornavel/tornavel"),
-                             lambda: watch(f"{build}/bench/bare_window"))
+            t, r, lab = rotate(pairs, lambda: watch(f"{build}/src/tornavel/tornavel"),
+                               lambda: watch(f"{build}/bench/bare_window"),
+                               lambda: watch(f"{build}/bench/label_window"))
             row("start-up, exec -> window mapped, vs a bare Qt window", [x[1] for x in t], [x[1] for x in r], "ms",
                 1.4)
             row("peak RSS, vs a bare Qt window", [x[2] for x in t], [x[2] for x in r], "MiB", 1.25)
+            # The least any window with text costs, which the bare window never pays: the first
+            # text reads the system's font configuration and opens a font.
+            row("start-up, exec -> window mapped, vs a Qt window with one label", [x[1] for x in t],
+                [x[1] for x in lab], "ms")
+            row("start-up of that window with one label, vs the bare Qt window", [x[1] for x in lab],
+                [x[1] for x in r], "ms")
         elif not DISPLAY:
             print("  no X display: start-up and peak RSS not measured", file=sys.stderr)
 
