@@ -118,10 +118,6 @@ int statementType(const ClientApi& api, isc_db_handle attachment, isc_stmt_handl
   return len > 0 && len <= 4 ? static_cast<int>(api.vax_integer(info + 3, len)) : 0;
 }
 
-// Room for each column's value and null flag, where the client writes the
-// fetched row: one block for the whole row, values first, each at a multiple
-// of eight, then the flags, so that a row is kept as it stands with one copy
-// (Statement::appendRow).
 // Points each column of `out` at its place in a row laid out by `at` (its
 // value) and `flags` (where the null flags begin).
 void pointColumns(XSQLDA* out, char* row, const std::vector<std::size_t>& at, std::size_t flags) {
@@ -131,6 +127,11 @@ void pointColumns(XSQLDA* out, char* row, const std::vector<std::size_t>& at, st
   }
 }
 
+// Room for each column's value and null flag, where the client writes the
+// fetched row: one block for the whole row, values first, each at a multiple
+// of eight, then the flags, so that a row is kept as it stands with one copy
+// (Statement::appendRow). The whole row takes a multiple of eight as well:
+// rows kept one after another stay aligned as the first.
 void bindColumns(XSQLDA* out, std::vector<char>& row, std::vector<std::size_t>& at, std::size_t& flags) {
   const auto columns = static_cast<std::size_t>(out->sqld);
   at.assign(columns, 0);
@@ -143,7 +144,7 @@ void bindColumns(XSQLDA* out, std::vector<char>& row, std::vector<std::size_t>& 
     size += (std::max<std::size_t>(len, 8) + 7) / 8 * 8;
   }
   flags = size;
-  row.assign(size + columns * sizeof(short), 0);
+  row.assign((size + columns * sizeof(short) + 7) / 8 * 8, 0);
   pointColumns(out, row.data(), at, flags);
 }
 
