@@ -1,43 +1,112 @@
 #include "cli/options.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
-#include <set>
 
 #include "text/integer.h"
 
 namespace tornavel::cli {
 namespace {
 
-struct CommandSpec {
+struct OrderSpec {
   const char* name;
   Command command;
-  std::set<std::string> options;  // beyond the ones every command takes
+  const char* help;  // its lines in the usage text, below its synopsis
 };
 
-const std::vector<CommandSpec>& commands() {
-  static const std::vector<CommandSpec> kCommands = {
-      {"enviar", Command::kQueue, {"--desde", "--hasta", "--concepto", "--almacen", "--simular"}},
-      {"no-enviar", Command::kUnqueue, {"--simular"}},
-      {"pendientes", Command::kCountQueued, {}},
-  };
-  return kCommands;
+const OrderSpec kOrders[] = {
+    {"enviar", Command::kQueue,
+     "Pone en la cola de Sondel los documentos de inventarios fechados entre\n"
+     "las dos fechas (ambas incluidas); con --concepto o --almacen, solo los\n"
+     "de ese concepto y de ese almacén (ID: su número; -1, todos)."},
+    {"no-enviar", Command::kUnqueue, "Saca de la cola todos los documentos de inventarios."},
+    {"pendientes", Command::kCountQueued, "Dice cuántos documentos de inventarios hay ahora en la cola."},
+};
+
+constexpr unsigned orderBit(Command c) { return 1u << static_cast<unsigned>(c); }
+constexpr unsigned kQueueOnly = orderBit(Command::kQueue);
+constexpr unsigned kChanging = orderBit(Command::kQueue) | orderBit(Command::kUnqueue);
+constexpr unsigned kEveryOrder = kChanging | orderBit(Command::kCountQueued);
+
+// Reads a given option's value into the options; the option's name is passed
+// for the messages.
+using ReadValue = void (*)(Options&, const std::string& option, const std::string& value);
+
+constexpr unsigned kRequired = 1;   // the orders that take it cannot do without it
+constexpr unsigned kJournaled = 2;  // the journal's orden= repeats it
+
+// Everything the parser, the usage text and the journal know of an option.
+struct OptionSpec {
+  const char* name;
+  const char* value;  // the value's name in the usage text; none for an option that takes no value
+  unsigned orders;    // the orders that take it; none for --help and --version, which stand in for one
+  unsigned traits;    // of kRequired and kJournaled
+  ReadValue read;
+  const char* help;  // its lines under "Opciones:"; none when the order's synopsis says it all
+};
+
+std::chrono::year_month_day dateValue(const std::string& option, const std::string& value) {
+  const auto day = parseDate(value);
+  if (!day) throw UsageError("fecha no válida en " + option + ": \"" + value + "\" (se espera AAAA-MM-DD)");
+  return *day;
 }
 
-const std::set<std::string> kCommon = {"--carpeta", "--contrasena-archivo", "--registro"};
-const std::set<std::string> kWithValue = {"--desde",   "--hasta",    "--concepto",          "--almacen",
-                                          "--carpeta", "--registro", "--contrasena-archivo"};
-// The options a journal line repeats, in its order.
-const std::vector<std::string> kRequested = {"--desde",   "--hasta",   "--concepto",          "--almacen",
-                                             "--simular", "--carpeta", "--contrasena-archivo"};
-const std::set<std::string> kWithoutValue = {"--simular", "--help", "--version"};
-
 // A filter is an integer id, read as the window's combos read theirs.
-inventory::Filter parseId(const std::string& option, const std::string& value) {
+inventory::Filter idValue(const std::string& option, const std::string& value) {
   const std::optional<std::int32_t> id = parseInteger(value);
   if (!id)
     throw UsageError("identificador no válido en " + option + ": \"" + value + "\" (se espera un número entero)");
   return inventory::filterOf(*id);
+}
+
+std::string pathValue(const std::string& option, const std::string& value, const char* what) {
+  if (value.empty()) throw UsageError(option + " necesita " + what);
+  return value;
+}
+
+// The order of the rows is the order of the synopses, of the journal's
+// orden= and of the options in the usage text.
+const OptionSpec kOptions[] = {
+    {"--desde", "AAAA-MM-DD", kQueueOnly, kRequired | kJournaled,
+     [](Options& o, const std::string& n, const std::string& v) { o.from = dateValue(n, v); }, nullptr},
+    {"--hasta", "AAAA-MM-DD", kQueueOnly, kRequired | kJournaled,
+     [](Options& o, const std::string& n, const std::string& v) { o.to = dateValue(n, v); }, nullptr},
+    {"--concepto", "ID", kQueueOnly, kJournaled,
+     [](Options& o, const std::string& n, const std::string& v) { o.inventoryConcept = idValue(n, v); }, nullptr},
+    {"--almacen", "ID", kQueueOnly, kJournaled,
+     [](Options& o, const std::string& n, const std::string& v) { o.warehouse = idValue(n, v); }, nullptr},
+    {"--simular", nullptr, kChanging, kJournaled,
+     [](Options& o, const std::string&, const std::string&) { o.simulate = true; },
+     "hace el cambio, dice cuántos documentos tocaría\n"
+     "y lo deshace: ninguna fila queda cambiada, pero\n"
+     "los generadores (secuencias) que avancen los\n"
+     "disparadores de la cola no vuelven atrás"},
+    {"--carpeta", "DIR", kEveryOrder, kJournaled,
+     [](Options& o, const std::string& n, const std::string& v) { o.folder = pathValue(n, v, "una carpeta"); },
+     "trabaja como si se iniciara en DIR, la carpeta de\n"
+     "Sondel (si no se da, la carpeta actual)"},
+    {"--contrasena-archivo", "ARCH", kEveryOrder, kJournaled,
+     [](Options& o, const std::string& n, const std::string& v) { o.passwordFile = pathValue(n, v, "un archivo"); },
+     "lee la contraseña de ARCH, un archivo normal,\n"
+     "suyo o de root, que solo su dueño puede leer\n"
+     "(chmod 600)"},
+    // Named to the journal before anything is checked (see describe); here it
+    // is only checked.
+    {"--registro", "ARCH", kEveryOrder, 0,
+     [](Options&, const std::string& n, const std::string& v) { pathValue(n, v, "un archivo"); },
+     "añade a ARCH una línea por ejecución: cuándo,\n"
+     "equipo, usuario, orden, documentos, resultado y\n"
+     "estado (nunca la contraseña); si no se puede\n"
+     "escribir, no se hace nada"},
+    {"--help", nullptr, 0, 0, nullptr, "muestra esta ayuda"},
+    {"--version", nullptr, 0, 0, nullptr, "muestra la versión"},
+};
+
+const OptionSpec* optionNamed(const std::string& name) {
+  for (const OptionSpec& spec : kOptions)
+    if (name == spec.name) return &spec;
+  return nullptr;
 }
 
 // The arguments as given: the command's name, and each option with its
@@ -58,14 +127,12 @@ void split(const std::vector<std::string>& args, Arguments& a) {
     }
     const std::size_t equals = arg.find('=');
     const std::string option = arg.substr(0, equals);
-    if (kWithoutValue.count(option)) {
-      if (equals != std::string::npos) throw UsageError("la opción " + option + " no lleva valor");
-    } else if (!kWithValue.count(option)) {
-      throw UsageError("opción desconocida: " + option);
-    }
+    const OptionSpec* spec = optionNamed(option);
+    if (!spec) throw UsageError("opción desconocida: " + option);
+    if (!spec->value && equals != std::string::npos) throw UsageError("la opción " + option + " no lleva valor");
     if (a.values.count(option)) throw UsageError("la opción " + option + " se dio más de una vez");
     std::string value;
-    if (kWithValue.count(option)) {
+    if (spec->value) {
       if (equals != std::string::npos)
         value = arg.substr(equals + 1);
       else if (i + 1 < args.size())
@@ -82,40 +149,73 @@ void describe(const Arguments& a, Options& o) {
   if (const auto it = a.values.find("--registro"); it != a.values.end() && !it->second.empty()) o.journal = it->second;
   o.request.clear();
   if (!a.commandName.empty()) o.request.push_back(a.commandName);
-  for (const std::string& option : kRequested) {
-    const auto it = a.values.find(option);
-    if (it == a.values.end()) continue;
-    o.request.push_back(option);
-    if (kWithValue.count(option)) o.request.push_back(it->second);
+  for (const OptionSpec& spec : kOptions) {
+    const auto it = a.values.find(spec.name);
+    if (!(spec.traits & kJournaled) || it == a.values.end()) continue;
+    o.request.push_back(spec.name);
+    if (spec.value) o.request.push_back(it->second);
   }
 }
 
-// The values of the command's options, each checked, into `o`.
-void readValues(Options& o, std::map<std::string, std::string>& values) {
-  auto dateOption = [&](const char* option, std::chrono::year_month_day& target) {
-    const auto it = values.find(option);
-    if (it == values.end()) throw UsageError(std::string("falta ") + option + " AAAA-MM-DD");
-    const auto day = parseDate(it->second);
-    if (!day)
-      throw UsageError(std::string("fecha no válida en ") + option + ": \"" + it->second + "\" (se espera AAAA-MM-DD)");
-    target = *day;
-  };
-  if (o.command == Command::kQueue) {
-    dateOption("--desde", o.from);
-    dateOption("--hasta", o.to);
+// The values of the order's options, each checked, into `o`; those the
+// order requires first of all.
+void readValues(const Arguments& a, Options& o) {
+  for (const OptionSpec& spec : kOptions) {
+    if (!(spec.orders & orderBit(o.command))) continue;
+    const auto it = a.values.find(spec.name);
+    if (it == a.values.end()) {
+      if (spec.traits & kRequired) throw UsageError(std::string("falta ") + spec.name + " " + spec.value);
+      continue;
+    }
+    spec.read(o, spec.name, it->second);
   }
-  if (values.count("--concepto")) o.inventoryConcept = parseId("--concepto", values["--concepto"]);
-  if (values.count("--almacen")) o.warehouse = parseId("--almacen", values["--almacen"]);
-  o.simulate = values.count("--simular") > 0;
-  if (values.count("--carpeta")) {
-    if (values["--carpeta"].empty()) throw UsageError("--carpeta necesita una carpeta");
-    o.folder = values["--carpeta"];
+}
+
+std::string orderNames() {
+  std::string names;
+  const std::size_t n = std::size(kOrders);
+  for (std::size_t i = 0; i < n; ++i) names += (i == 0 ? "" : i + 1 == n ? " o " : ", ") + std::string(kOrders[i].name);
+  return names;
+}
+
+// `text`'s lines, the first after `head` and every line at column `column`.
+std::string indented(std::string head, std::size_t column, const std::string& text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    head.resize(std::max(head.size(), column), ' ');
+    out += head + text.substr(start, end - start) + "\n";
+    head.clear();
+    start = end + 1;
   }
-  if (values.count("--contrasena-archivo")) {
-    if (values["--contrasena-archivo"].empty()) throw UsageError("--contrasena-archivo necesita un archivo");
-    o.passwordFile = values["--contrasena-archivo"];
+  return out;
+}
+
+std::string orderUsage(const OrderSpec& order) {
+  std::string synopsis = std::string("  tornavel ") + order.name;
+  for (const OptionSpec& spec : kOptions) {
+    if (!(spec.orders & orderBit(order.command)) || spec.orders == kEveryOrder) continue;
+    const std::string word = spec.value ? std::string(spec.name) + " " + spec.value : spec.name;
+    synopsis += spec.traits & kRequired ? " " + word : " [" + word + "]";
   }
-  if (values.count("--registro") && values["--registro"].empty()) throw UsageError("--registro necesita un archivo");
+  return synopsis + "\n" + indented("", 6, order.help);
+}
+
+std::string ordersUsage() {
+  std::string text;
+  for (const OrderSpec& order : kOrders) text += orderUsage(order);
+  return text;
+}
+
+std::string optionsUsage() {
+  std::string text;
+  for (const OptionSpec& spec : kOptions) {
+    if (!spec.help) continue;
+    const std::string head = std::string("  ") + spec.name + (spec.value ? std::string(" ") + spec.value : "") + " ";
+    text += indented(head, 29, spec.help);
+  }
+  return text;
 }
 
 }  // namespace
@@ -148,24 +248,23 @@ void parseOptions(const std::vector<std::string>& args, Options& o) {
     throw;
   }
   describe(a, o);
-  auto& [values, commandName] = a;
-  if (values.count("--help")) {
+  if (a.values.count("--help")) {
     o.command = Command::kHelp;
     return;
   }
-  if (values.count("--version")) {
+  if (a.values.count("--version")) {
     o.command = Command::kVersion;
     return;
   }
-  if (commandName.empty()) throw UsageError("falta la orden: enviar, no-enviar o pendientes");
-  const auto command =
-      std::find_if(commands().begin(), commands().end(), [&](const CommandSpec& x) { return commandName == x.name; });
-  if (command == commands().end()) throw UsageError("orden desconocida: \"" + commandName + "\"");
-  o.command = command->command;
-  for (const auto& [option, value] : values)
-    if (!kCommon.count(option) && !command->options.count(option))
-      throw UsageError("la opción " + option + " no vale para la orden " + commandName);
-  readValues(o, values);
+  if (a.commandName.empty()) throw UsageError("falta la orden: " + orderNames());
+  const auto order =
+      std::find_if(std::begin(kOrders), std::end(kOrders), [&](const OrderSpec& x) { return a.commandName == x.name; });
+  if (order == std::end(kOrders)) throw UsageError("orden desconocida: \"" + a.commandName + "\"");
+  o.command = order->command;
+  for (const auto& [option, value] : a.values)
+    if (!(optionNamed(option)->orders & orderBit(o.command)))
+      throw UsageError("la opción " + option + " no vale para la orden " + a.commandName);
+  readValues(a, o);
 }
 
 std::string helpText() {
@@ -174,32 +273,11 @@ std::string helpText() {
 Sin argumentos, Tornavel abre su ventana. Con una orden trabaja sin ventana,
 desde la carpeta de Sondel, con la misma conexión y el mismo acceso (SYSDBA):
 
-  tornavel enviar --desde AAAA-MM-DD --hasta AAAA-MM-DD [--concepto ID] [--almacen ID] [--simular]
-      Pone en la cola de Sondel los documentos de inventarios fechados entre
-      las dos fechas (ambas incluidas); con --concepto o --almacen, solo los
-      de ese concepto y de ese almacén (ID: su número; -1, todos).
-  tornavel no-enviar [--simular]
-      Saca de la cola todos los documentos de inventarios.
-  tornavel pendientes
-      Dice cuántos documentos de inventarios hay ahora en la cola.
-
+)" + ordersUsage() +
+         R"(
 Opciones:
-  --simular                  hace el cambio, dice cuántos documentos tocaría
-                             y lo deshace: ninguna fila queda cambiada, pero
-                             los generadores (secuencias) que avancen los
-                             disparadores de la cola no vuelven atrás
-  --carpeta DIR              trabaja como si se iniciara en DIR, la carpeta de
-                             Sondel (si no se da, la carpeta actual)
-  --contrasena-archivo ARCH  lee la contraseña de ARCH, un archivo normal,
-                             suyo o de root, que solo su dueño puede leer
-                             (chmod 600)
-  --registro ARCH            añade a ARCH una línea por ejecución: cuándo,
-                             equipo, usuario, orden, documentos, resultado y
-                             estado (nunca la contraseña); si no se puede
-                             escribir, no se hace nada
-  --help                     muestra esta ayuda
-  --version                  muestra la versión
-
+)" + optionsUsage() +
+         R"(
 La contraseña de SYSDBA nunca va en la línea de órdenes. Se toma, en este
 orden: del archivo que nombra --contrasena-archivo, si se da (un archivo que
 no se puede leer o no es seguro es un error, aunque esté ISC_PASSWORD); si
