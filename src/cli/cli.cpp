@@ -17,6 +17,7 @@
 #include "cli/journal.h"
 #include "cli/options.h"
 #include "cli/password.h"
+#include "cli/runend.h"
 #include "db/database.h"
 #include "db/ending.h"
 #include "inventory/queue.h"
@@ -95,19 +96,10 @@ void printUsageError(const std::string& text) {
 
 void printResult(const std::string& text) { write(stdout, text + "\n"); }
 
-// How a run ended: the status it ends with and, for the journal, the
-// operation's outcome once one ran (or was refused by it), and why the run
-// failed or was refused.
-struct RunEnd {
-  int status = kUnexpected;
-  std::optional<inventory::Outcome> outcome;
-  std::string reason;
-};
-
 // A run that ends before any operation, after saying why.
-RunEnd stopped(int status, const std::string& reason) {
+RunEnd stopped(Stage stage, const std::string& reason) {
   printError(reason);
-  return {status, std::nullopt, reason};
+  return {stage, std::nullopt, reason};
 }
 
 struct CompanyDatabase {
@@ -145,23 +137,16 @@ class LineReport : public inventory::Report {
   bool simulate_;
 };
 
-// The operation's outcome as lines and a status: the count once it is
-// committed (or rolled back, when simulated or counted), the error otherwise.
+// The operation's outcome as lines: the count once it is committed (or
+// rolled back, when simulated or counted), the error otherwise.
 RunEnd said(const inventory::Outcome& outcome) {
-  switch (outcome.kind) {
-    case inventory::Outcome::Kind::kCommitted:
-    case inventory::Outcome::Kind::kDeclined:
-      printResult(
-          inventory::queueMessage(outcome.op, outcome.count, outcome.kind == inventory::Outcome::Kind::kDeclined));
-      return {kDone, outcome, {}};
-    case inventory::Outcome::Kind::kRolledBack:
-      printError(outcome.error);
-      return {kFailed, outcome, outcome.error};
-    case inventory::Outcome::Kind::kRefused:
-      printError(outcome.error);
-      return {kUsage, outcome, outcome.error};
-  }
-  return {kUnexpected, outcome, outcome.error};
+  const RunEnd end = endOf(outcome);
+  if (end.stage == Stage::kThrough)
+    printResult(
+        inventory::queueMessage(outcome.op, outcome.count, outcome.kind == inventory::Outcome::Kind::kDeclined));
+  else
+    printError(outcome.error);
+  return end;
 }
 
 // The command, in the one transaction, committed only when it went through
@@ -195,7 +180,7 @@ RunEnd run(const Options& o) {
   if (o.folder) {
     std::error_code ec;
     std::filesystem::current_path(utf8Path(*o.folder), ec);
-    if (ec) return stopped(kSettings, "no se puede trabajar en la carpeta " + *o.folder + ": " + reasonOf(ec));
+    if (ec) return stopped(Stage::kSettings, "no se puede trabajar en la carpeta " + *o.folder + ": " + reasonOf(ec));
   }
   CompanyFound found;
   try {
@@ -203,14 +188,14 @@ RunEnd run(const Options& o) {
   } catch (const std::exception& e) {
     found.error = e.what();
   }
-  if (!found.database) return stopped(kSettings, found.error);
+  if (!found.database) return stopped(Stage::kSettings, found.error);
   const CompanyDatabase& connection = *found.database;
 
   Secret password;
   try {
     password = obtainPassword(o.passwordFile, "Contraseña de SYSDBA (" + connection.company + "): ");
   } catch (const PasswordError& e) {
-    return stopped(kLogin, e.what());
+    return stopped(Stage::kLogin, e.what());
   }
 
   // Until now nothing was open, and a signal ends the run as it ends any
@@ -226,8 +211,8 @@ RunEnd run(const Options& o) {
   password = Secret();  // wiped now, not at the end of the run
   // A request to end during the login, too, ends the run with the login's
   // status: nothing was opened.
-  if (failure) return stopped(kLogin, *failure);
-  if (db::ending::requested()) return stopped(kFailed, inventory::kEndRequested);
+  if (failure) return stopped(Stage::kLogin, *failure);
+  if (db::ending::requested()) return stopped(Stage::kOperation, inventory::kEndRequested);
   return operate(o, transaction, query);
 }
 
@@ -269,53 +254,24 @@ RunEnd runCommand(const Options& o) {
     switch (o.command) {
       case Command::kHelp:
         write(stdout, helpText());
-        return {kDone, std::nullopt, {}};
+        return {Stage::kThrough, std::nullopt, {}};
       case Command::kVersion:
         printResult(std::string("tornavel ") + TORNAVEL_FILE_VERSION);
-        return {kDone, std::nullopt, {}};
+        return {Stage::kThrough, std::nullopt, {}};
       case Command::kQueue:
       case Command::kUnqueue:
       case Command::kCountQueued:
         return run(o);
     }
   } catch (const std::exception& e) {
-    return stopped(kUnexpected, e.what());
+    return stopped(Stage::kUnexpected, e.what());
   } catch (...) {
-    return stopped(kUnexpected, "error inesperado");
+    return stopped(Stage::kUnexpected, "error inesperado");
   }
-  return {kUnexpected, std::nullopt, {}};
+  return {Stage::kUnexpected, std::nullopt, {}};
 }
 
-// The journal's word for how the run ended: the operation's own outcome once
-// one ran, else the stage that stopped the run.
-Outcome journalOutcome(const RunEnd& end) {
-  if (end.outcome) {
-    switch (end.outcome->kind) {
-      case inventory::Outcome::Kind::kCommitted:
-        return Outcome::kCommitted;
-      case inventory::Outcome::Kind::kDeclined:
-        return end.outcome->op == inventory::Operation::kCountQueued ? Outcome::kCounted : Outcome::kSimulated;
-      case inventory::Outcome::Kind::kRolledBack:
-        return Outcome::kRolledBack;
-      case inventory::Outcome::Kind::kRefused:
-        return Outcome::kRefusedUsage;
-    }
-  }
-  switch (end.status) {
-    case kUsage:
-      return Outcome::kRefusedUsage;
-    case kSettings:
-      return Outcome::kRefusedSettings;
-    case kLogin:
-      return Outcome::kRefusedLogin;
-    case kFailed:
-      return Outcome::kRolledBack;
-    default:
-      return Outcome::kUnexpected;
-  }
-}
-
-int runCliInConsole(int argc, char** argv) {
+void prepareConsole() {
 #ifdef _WIN32
   useParentConsole();
 #else
@@ -324,6 +280,56 @@ int runCliInConsole(int argc, char** argv) {
   // an accented company's file could not be named.
   std::setlocale(LC_CTYPE, "");
 #endif
+}
+
+// The journal is opened before anything is read, asked for or opened: a run
+// that could leave no line does nothing at all. Help and the version are no
+// runs. A command line refused before its --registro was read names no
+// journal, and leaves no line. False when the journal was named and cannot
+// be opened, after saying so.
+bool openJournalFor(const Options& o, const std::optional<std::string>& usageError, std::unique_ptr<Journal>& journal) {
+  const bool isRun = usageError || (o.command != Command::kHelp && o.command != Command::kVersion);
+  if (!o.journal || !isRun) return true;
+  try {
+    journal = openJournal(*o.journal);
+    return true;
+  } catch (const std::exception& e) {
+    printError(e.what());
+    if (usageError) printUsageError(*usageError);
+    return false;
+  }
+}
+
+// The journal's line stays the truth about the database; the status says
+// that the result was not seen.
+void noteLostOutput(RunEnd& end) {
+  if (!outputLost) return;
+  printError("no se pudo escribir en la salida estándar: " + outputReason(*outputLost));
+  if (end.stage == Stage::kThrough) end.stage = Stage::kOutput;
+}
+
+// The run's work is done, or refused, by now: a line that cannot be written
+// is said, and the run keeps the status of what it did.
+void writeJournalLine(Journal& journal, std::chrono::system_clock::time_point started, const Options& o,
+                      const RunEnd& end) {
+  try {
+    JournalLine line;
+    line.time = localTimestamp(started);
+    line.machine = machineName();
+    line.user = userName();
+    line.request = o.request;
+    line.count = journalCount(end);
+    line.result = journalResult(end);
+    line.reason = end.reason;
+    line.status = exitStatus(end);
+    journal.append(journalText(line));
+  } catch (const std::exception& e) {
+    printError(e.what());
+  }
+}
+
+int runCliInConsole(int argc, char** argv) {
+  prepareConsole();
   const auto started = std::chrono::system_clock::now();
   Options o;
   std::optional<std::string> usageError;
@@ -335,55 +341,17 @@ int runCliInConsole(int argc, char** argv) {
     printError(e.what());
     return kUnexpected;
   }
-
-  // The journal is opened before anything is read, asked for or opened: a
-  // run that could leave no line does nothing at all. Help and the version
-  // are no runs. A command line refused before its --registro was read
-  // names no journal, and leaves no line.
-  const bool isRun = usageError || (o.command != Command::kHelp && o.command != Command::kVersion);
   std::unique_ptr<Journal> journal;
-  if (o.journal && isRun) {
-    try {
-      journal = openJournal(*o.journal);
-    } catch (const std::exception& e) {
-      printError(e.what());
-      if (usageError) printUsageError(*usageError);
-      return kJournal;
-    }
-  }
+  if (!openJournalFor(o, usageError, journal)) return kJournal;
 
-  RunEnd end{kUsage, std::nullopt, usageError.value_or("")};
+  RunEnd end{Stage::kUsage, std::nullopt, usageError.value_or("")};
   if (usageError)
     printUsageError(*usageError);
   else
     end = runCommand(o);
-  // The journal's line stays the truth about the database; the status says
-  // that the result was not seen.
-  int status = end.status;
-  if (outputLost) {
-    printError("no se pudo escribir en la salida estándar: " + outputReason(*outputLost));
-    if (status == kDone) status = kOutput;
-  }
-
-  if (journal) {
-    // The run's work is done, or refused, by now: a line that cannot be
-    // written is said, and the run keeps the status of what it did.
-    try {
-      JournalLine line;
-      line.time = localTimestamp(started);
-      line.machine = machineName();
-      line.user = userName();
-      line.request = o.request;
-      if (end.status == kDone && end.outcome) line.count = end.outcome->count;
-      line.outcome = journalOutcome(end);
-      if (end.status != kDone) line.reason = end.reason;
-      line.status = status;
-      journal->append(journalText(line));
-    } catch (const std::exception& e) {
-      printError(e.what());
-    }
-  }
-  return status;
+  noteLostOutput(end);
+  if (journal) writeJournalLine(*journal, started, o, end);
+  return exitStatus(end);
 }
 
 }  // namespace

@@ -5,6 +5,19 @@
 
 namespace tornavel::cli {
 
+// Exit statuses, one per class of failure, so that a script can tell what
+// went wrong without reading the text. Scripts rely on these numbers.
+enum ExitStatus : int {
+  kDone = 0,        // committed, simulated or counted
+  kUnexpected = 1,  // anything the other classes do not name
+  kUsage = 2,       // the command line itself is wrong
+  kSettings = 3,    // Sondel's settings or Microsip's catalogue
+  kLogin = 4,       // no password, or the login failed
+  kFailed = 5,      // the statement failed and was rolled back
+  kJournal = 6,     // the journal cannot be written: nothing was done
+  kOutput = 7,      // done, but its result could not be written out
+};
+
 // Runs the command the arguments name; returns the exit status. Creates no
 // application object of the windowing toolkit and needs no display.
 int runCli(int argc, char** argv);

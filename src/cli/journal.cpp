@@ -29,24 +29,24 @@ std::string word(const std::string& w) {
   return quoted + '"';
 }
 
-std::string outcomeText(const JournalLine& line) {
+std::string resultText(const JournalLine& line) {
   const std::string why = line.reason.empty() ? std::string() : ": " + firstLine(line.reason);
-  switch (line.outcome) {
-    case Outcome::kCommitted:
+  switch (line.result) {
+    case JournalResult::kCommitted:
       return "confirmado";
-    case Outcome::kSimulated:
+    case JournalResult::kSimulated:
       return "simulado";
-    case Outcome::kCounted:
+    case JournalResult::kCounted:
       return "contado";
-    case Outcome::kRolledBack:
+    case JournalResult::kRolledBack:
       return "deshecho" + why;
-    case Outcome::kRefusedUsage:
+    case JournalResult::kRefusedUsage:
       return "rechazado (uso)" + why;
-    case Outcome::kRefusedSettings:
+    case JournalResult::kRefusedSettings:
       return "rechazado (configuración)" + why;
-    case Outcome::kRefusedLogin:
+    case JournalResult::kRefusedLogin:
       return "rechazado (conexión)" + why;
-    case Outcome::kUnexpected:
+    case JournalResult::kUnexpected:
       break;
   }
   return "error" + why;
@@ -71,7 +71,7 @@ std::string journalText(const JournalLine& line) {
       "usuario=" + line.user,
       "orden=" + request,
       "documentos=" + (line.count ? std::to_string(*line.count) : std::string("-")),
-      "resultado=" + outcomeText(line),
+      "resultado=" + resultText(line),
       "estado=" + std::to_string(line.status),
   };
   std::string text;

@@ -15,7 +15,7 @@
 namespace tornavel::cli {
 
 // How a run ended, as the journal words it.
-enum class Outcome {
+enum class JournalResult {
   kCommitted,        // "confirmado"
   kSimulated,        // "simulado": done, counted and rolled back on purpose
   kCounted,          // "contado": the queue was read, nothing changed
@@ -34,7 +34,7 @@ struct JournalLine {
   // secret (the password file is named, never read into it).
   std::vector<std::string> request;
   std::optional<std::int64_t> count;  // the documents the run touched or counted
-  Outcome outcome = Outcome::kUnexpected;
+  JournalResult result = JournalResult::kUnexpected;
   std::string reason;  // why it failed or was refused; only its first line is kept
   int status = 0;
 };

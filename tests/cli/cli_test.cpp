@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/cli.h"
 #include "support/process.h"
 #include "support/fbtest.h"
 #include "support/silentserver.h"
@@ -106,7 +107,7 @@ class CliTest : public ::testing::Test {
       EXPECT_FALSE(r.timedOut);
       EXPECT_EQ(r.status, c.status);
       EXPECT_EQ(r.err, c.err);
-      EXPECT_EQ(r.out, c.status == 0 ? "Documentos de inventario en la cola: 0\n" : "");
+      EXPECT_EQ(r.out, c.status == cli::kDone ? "Documentos de inventario en la cola: 0\n" : "");
     }
   }
 
@@ -163,7 +164,7 @@ TEST_F(CliTest, EnviarQueuesTheDocumentsOfTheRangeAndFilters) {
     SCOPED_TRACE(c.printed + " / " + c.args.back());
     db_->run("DELETE FROM exp_sync_id WHERE tabla_id = 1012");
     const Outcome r = tornavel(c.args);
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, cli::kDone) << r.err;
     EXPECT_EQ(r.out, c.printed + "\n");
     EXPECT_EQ(r.err, "");
     std::vector<std::string> expected = {};
@@ -176,7 +177,7 @@ TEST_F(CliTest, EnviarQueuesTheDocumentsOfTheRangeAndFilters) {
 TEST_F(CliTest, NoEnviarEmptiesTheInventoryQueueOnly) {
   enqueue({101, 102});
   Outcome r = tornavel({"no-enviar"});
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, cli::kDone) << r.err;
   EXPECT_EQ(r.out, "Ya NO se enviarán 2 documentos\n");
   EXPECT_EQ(queue(), std::vector<std::string>{"1013|7|U"});
 
@@ -190,12 +191,12 @@ TEST_F(CliTest, NoEnviarEmptiesTheInventoryQueueOnly) {
 
 TEST_F(CliTest, PendientesCountsTheInventoryRowsOfTheQueue) {
   Outcome r = tornavel({"pendientes"});
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, cli::kDone) << r.err;
   EXPECT_EQ(r.out, "Documentos de inventario en la cola: 0\n");
   // A document queued twice stands there twice.
   enqueue({101, 102, 102});
   r = tornavel({"pendientes"});
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, cli::kDone) << r.err;
   EXPECT_EQ(r.out, "Documentos de inventario en la cola: 3\n");
 
   // Someone at work in Microsip has queued a document and not saved yet:
@@ -203,7 +204,7 @@ TEST_F(CliTest, PendientesCountsTheInventoryRowsOfTheQueue) {
   Session other(db_->path());
   other.run("INSERT INTO exp_sync_id VALUES (1012, 104, 'U')");
   r = tornavel({"pendientes"});
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, cli::kDone) << r.err;
   EXPECT_EQ(r.out, "Documentos de inventario en la cola: 3\n");
   other.tr.Rollback();
 }
@@ -218,7 +219,7 @@ TEST_F(CliTest, SimularTellsTheCountAndLeavesTheQueueAsItWas) {
   };
   for (const auto& [args, printed] : cases) {
     const Outcome r = tornavel(args);
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, cli::kDone) << r.err;
     EXPECT_EQ(r.out, printed + "\n");
     EXPECT_EQ(queue(), before) << printed;
   }
@@ -239,7 +240,7 @@ TEST_F(CliTest, UsageErrorsSayWhatAndWhereTheHelpIs) {
   };
   for (const auto& [args, line] : cases) {
     const Outcome r = tornavel(args);
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, cli::kUsage);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, line + "Pruebe «tornavel --help» para más información.\n");
   }
@@ -250,7 +251,7 @@ TEST_F(CliTest, AFilterThatNamesNothingIsRefusedAfterLookingAtTheLists) {
            {"--concepto", "tornavel: no hay ningún concepto de inventarios con el número 30\n"},
            {"--almacen", "tornavel: no hay ningún almacén con el número 30\n"}}) {
     const Outcome r = tornavel(plus(kDecember, {option, "30"}));
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, cli::kUsage);
     EXPECT_EQ(r.err, line);
     EXPECT_EQ(r.out, "");
   }
@@ -259,7 +260,7 @@ TEST_F(CliTest, AFilterThatNamesNothingIsRefusedAfterLookingAtTheLists) {
 
 TEST_F(CliTest, HelpAndVersion) {
   Outcome r = tornavel({"--help"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, cli::kDone);
   EXPECT_EQ(r.err, "");
   for (const char* part :
        {"tornavel enviar --desde AAAA-MM-DD --hasta AAAA-MM-DD", "tornavel no-enviar", "tornavel pendientes",
@@ -283,7 +284,7 @@ TEST_F(CliTest, HelpAndVersion) {
         "los generadores (secuencias) que avancen los disparadores de la cola no vuelven atrás"})
     EXPECT_TRUE(contains(flat, part)) << part << " in\n" << r.out;
   r = tornavel({"--version"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, cli::kDone);
   EXPECT_EQ(r.out, "tornavel 1.2.2.0\n");
 }
 
@@ -319,7 +320,7 @@ TEST_F(CliTest, SettingsFailuresUseTheStartUpTexts) {
     if (!linuxProgram() && std::string(c.what).find("registry") != std::string::npos) continue;
     c.arrange();
     const Outcome r = tornavel({"pendientes"});
-    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.status, cli::kSettings);
     EXPECT_EQ(r.out, "");
     std::size_t at = 0;
     for (const std::string& line : c.lines) {
@@ -336,14 +337,14 @@ TEST_F(CliTest, CarpetaStandsForTheWorkingFolder) {
   Invocation inv;
   inv.cwd = elsewhere.path().string();
   Outcome r = tornavel({"pendientes", "--carpeta", sondel_.path().string()}, inv);
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, cli::kDone) << r.err;
   EXPECT_EQ(r.out, "Documentos de inventario en la cola: 0\n");
   // Without it, the other folder has no settings, as for the window.
   r = tornavel({"pendientes"}, inv);
-  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.status, cli::kSettings);
   EXPECT_EQ(r.err, "tornavel: Este programa debe estar en la misma carpeta que Sondel\n");
   r = tornavel({"pendientes", "--carpeta", (elsewhere.path() / "no-existe").string()}, inv);
-  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.status, cli::kSettings);
   EXPECT_TRUE(contains(r.err, "tornavel: no se puede trabajar en la carpeta ")) << r.err;
 }
 
@@ -369,7 +370,7 @@ TEST_F(CliTest, AccentedCompanyAndFolderOpen) {
     SCOPED_TRACE(server.empty() ? "embedded engine" : "over the server");
     writeCatalogue("EMPRESAS", server, folder);
     const Outcome r = tornavel({"pendientes"});
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, cli::kDone) << r.err;
     EXPECT_EQ(r.out, "Documentos de inventario en la cola: 1\n");
   }
 }
@@ -396,7 +397,7 @@ TEST_F(CliTest, LoginFailuresUseTheWindowsWords) {
     Invocation inv;
     inv.env["ISC_PASSWORD"] = c.password;
     const Outcome r = tornavel({"no-enviar"}, inv);
-    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.status, cli::kLogin);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart) << r.err;
     EXPECT_FALSE(contains(r.err, "\r")) << r.err;
@@ -449,7 +450,7 @@ TEST_F(CliTest, AFailedOperationIsRolledBackWhole) {
     SCOPED_TRACE(c.what);
     c.arrange();
     const Outcome r = tornavel(c.args);
-    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.status, cli::kFailed);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(contains(r.err, c.err)) << r.err;
     EXPECT_FALSE(contains(r.err, "fMainInv")) << r.err;
@@ -504,27 +505,27 @@ std::vector<PasswordCase> passwordSourceCases(const std::filesystem::path& dir, 
     throw std::runtime_error("cannot prepare the link and the pipe in " + dir.string());
   const std::string demasiadoLarga = "tornavel: la contraseña es demasiado larga: más de 1024 bytes\n";
   return {
-      {"environment", FbServer::password(), std::nullopt, 0, ""},
-      {"owner-only file", std::nullopt, good, 0, ""},
-      {"a link to an owner-only file", std::nullopt, link, 0, ""},
+      {"environment", FbServer::password(), std::nullopt, cli::kDone, ""},
+      {"owner-only file", std::nullopt, good, cli::kDone, ""},
+      {"a link to an owner-only file", std::nullopt, link, cli::kDone, ""},
       // What is written for this run wins over what the environment carries.
-      {"file before environment", "equivocada", good, 0, ""},
-      {"world-readable file", std::nullopt, shared, 4, permisos(shared, "0644")},
-      {"group-readable file", std::nullopt, group, 4, permisos(group, "0640")},
-      {"missing file", std::nullopt, missing, 4,
+      {"file before environment", "equivocada", good, cli::kDone, ""},
+      {"world-readable file", std::nullopt, shared, cli::kLogin, permisos(shared, "0644")},
+      {"group-readable file", std::nullopt, group, cli::kLogin, permisos(group, "0640")},
+      {"missing file", std::nullopt, missing, cli::kLogin,
        "tornavel: no se puede leer el archivo de contraseña " + missing + ": no existe\n"},
       // A file that was named and cannot be used is an error, whatever else is set.
-      {"missing file, environment set", FbServer::password(), missing, 4,
+      {"missing file, environment set", FbServer::password(), missing, cli::kLogin,
        "tornavel: no se puede leer el archivo de contraseña " + missing + ": no existe\n"},
-      {"world-readable file, environment set", FbServer::password(), shared, 4, permisos(shared, "0644")},
-      {"a named pipe", std::nullopt, fifo, 4,
+      {"world-readable file, environment set", FbServer::password(), shared, cli::kLogin, permisos(shared, "0644")},
+      {"a named pipe", std::nullopt, fifo, cli::kLogin,
        "tornavel: el archivo de contraseña " + fifo + " no es un archivo normal\n"},
-      {"empty file", std::nullopt, empty, 4, "tornavel: la contraseña está vacía\n"},
-      {"a first line too long", std::nullopt, longLine, 4, demasiadoLarga},
-      {"environment too long", tooLong, std::nullopt, 4, demasiadoLarga},
-      {"1024 bytes in the environment", fits, std::nullopt, 4, refused},
-      {"1024 bytes on a file's first line", std::nullopt, fitsFile, 4, refused},
-      {"nothing and no terminal", std::nullopt, std::nullopt, 4,
+      {"empty file", std::nullopt, empty, cli::kLogin, "tornavel: la contraseña está vacía\n"},
+      {"a first line too long", std::nullopt, longLine, cli::kLogin, demasiadoLarga},
+      {"environment too long", tooLong, std::nullopt, cli::kLogin, demasiadoLarga},
+      {"1024 bytes in the environment", fits, std::nullopt, cli::kLogin, refused},
+      {"1024 bytes on a file's first line", std::nullopt, fitsFile, cli::kLogin, refused},
+      {"nothing and no terminal", std::nullopt, std::nullopt, cli::kLogin,
        "tornavel: no hay contraseña: no hay terminal en la que pedirla; dela en la variable ISC_PASSWORD o con "
        "--contrasena-archivo\n"},
   };
@@ -538,7 +539,7 @@ TEST_F(CliTest, PasswordSources) {
     const std::string foreign = passwordFile(sondel_.path(), "clave-ajena", FbServer::password() + "\n", 0600,
                                              {nobody->pw_uid, nobody->pw_gid});
     cases.push_back(
-        {"a file of another user", FbServer::password(), foreign, 4,
+        {"a file of another user", FbServer::password(), foreign, cli::kLogin,
          "tornavel: el archivo de contraseña " + foreign + " es del usuario nobody: debe ser suyo o de root\n"});
   } else {
     RecordProperty("skipped", "a file of another user: only root can make one");
@@ -600,15 +601,15 @@ TEST_F(CliTest, PasswordSourcesOfAnOrdinaryUser) {
   };
   // Root's file gets past the owner rule, and then the mode decides.
   const std::string rootShared = file("clave-root-compartida", 0644, root);
-  cases.push_back({"root's world-readable file", std::nullopt, rootShared, 4, permisos(rootShared, "0644")});
+  cases.push_back({"root's world-readable file", std::nullopt, rootShared, cli::kLogin, permisos(rootShared, "0644")});
   // Only root may read it: the system refuses before the rule is asked.
   const std::string rootOnly = file("clave-root", 0600, root);
   cases.push_back(
-      {"root's owner-only file", std::nullopt, rootOnly, 4,
+      {"root's owner-only file", std::nullopt, rootOnly, cli::kLogin,
        "tornavel: no se puede leer el archivo de contraseña " + rootOnly + ": no hay permiso para leerlo\n"});
   // Another user's file the mode lets everyone read: the owner is refused first.
   const std::string foreign = file("clave-ajena", 0644, other);
-  cases.push_back({"a file of another user", FbServer::password(), foreign, 4,
+  cases.push_back({"a file of another user", FbServer::password(), foreign, cli::kLogin,
                    "tornavel: el archivo de contraseña " + foreign + " es del usuario " + otherName +
                        ": debe ser suyo o de root\n"});
 
@@ -649,7 +650,7 @@ TEST_F(CliTest, ALocaleThatCannotHoldACharacterIsRefused) {
     inv.env["LC_ALL"] = "C";
     inv.env["ISC_PASSWORD"] = c.password;
     const Outcome r = tornavel({"pendientes"}, inv);
-    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.status, cli::kLogin);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
   }
@@ -668,7 +669,7 @@ TEST_F(CliTest, PasswordTypedAtTheTerminalIsNotEchoed) {
     }
   };
   const Outcome r = tornavel({"pendientes"}, inv);
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, cli::kDone) << r.err;
   EXPECT_EQ(r.out, "Documentos de inventario en la cola: 0\n");
   EXPECT_EQ(screen.rfind("Contraseña de SYSDBA (" + db_->company() + "): ", 0), 0u) << screen;
   EXPECT_FALSE(contains(screen, FbServer::password())) << screen;
@@ -712,7 +713,7 @@ TEST_F(CliTest, SignalsAtThePromptLeaveTheTerminalAsItWas) {
          }
          if (prompts == 2) t.type(FbServer::password() + "\n");
        },
-       0,
+       cli::kDone,
        0},
       {"SIGHUP under nohup",
        {SIGHUP},
@@ -721,7 +722,7 @@ TEST_F(CliTest, SignalsAtThePromptLeaveTheTerminalAsItWas) {
          t.signal(SIGHUP);
          t.type(rest + "\n");
        },
-       0,
+       cli::kDone,
        0},
   };
   for (const Case& c : cases) {
@@ -746,7 +747,7 @@ TEST_F(CliTest, SignalsAtThePromptLeaveTheTerminalAsItWas) {
     EXPECT_EQ(r.echoAfter, true);
     EXPECT_FALSE(contains(screen, half)) << screen;
     EXPECT_FALSE(contains(screen, rest)) << screen;
-    if (c.status == 0) {
+    if (c.status == cli::kDone) {
       EXPECT_EQ(r.out, "Documentos de inventario en la cola: 0\n");
     }
   }
@@ -800,41 +801,41 @@ TEST_F(CliTest, RegistroLeavesOneLinePerRunSayingHowItEnded) {
   };
   const auto none = [] {};
   const std::vector<Case> cases = {
-      {"committed", kDecember, FbServer::password(), none, none, 0,
+      {"committed", kDecember, FbServer::password(), none, none, cli::kDone,
        "orden=enviar --desde 2026-12-01 --hasta 2026-12-10\tdocumentos=4\tresultado=confirmado\testado=0"},
       {"simulated",
        {"no-enviar", "--simular"},
        FbServer::password(),
        none,
        none,
-       0,
+       cli::kDone,
        "orden=no-enviar --simular\tdocumentos=4\tresultado=simulado\testado=0"},
       {"counted, the password from a file",
        {"pendientes", "--contrasena-archivo", clave},
        std::nullopt,
        none,
        none,
-       0,
+       cli::kDone,
        "orden=pendientes --contrasena-archivo " + clave + "\tdocumentos=4\tresultado=contado\testado=0"},
       {"wrong password",
        {"no-enviar"},
        "equivocada",
        none,
        none,
-       4,
+       cli::kLogin,
        "orden=no-enviar\tdocumentos=-\tresultado=rechazado (conexión): El nombre de usuario o la contraseña no son "
        "válidos\testado=4"},
       // The queue refuses the documents it already holds.
       {"rolled back", plus(kDecember, {"--almacen", "1"}), FbServer::password(),
        [&] { db_->exec({"CREATE UNIQUE INDEX exp_sync_unico ON exp_sync_id (tabla_id, id)"}); },
-       [&] { db_->exec({"DROP INDEX exp_sync_unico"}); }, 5,
+       [&] { db_->exec({"DROP INDEX exp_sync_unico"}); }, cli::kFailed,
        "orden=enviar --desde 2026-12-01 --hasta 2026-12-10 --almacen 1\tdocumentos=-\tresultado=deshecho: "},
       {"no settings in the folder",
        {"pendientes", "--carpeta", elsewhere.path().string()},
        FbServer::password(),
        none,
        none,
-       3,
+       cli::kSettings,
        "orden=pendientes --carpeta " + elsewhere.path().string() +
            "\tdocumentos=-\tresultado=rechazado (configuración): Este programa debe estar en la misma carpeta que "
            "Sondel\testado=3"},
@@ -843,7 +844,7 @@ TEST_F(CliTest, RegistroLeavesOneLinePerRunSayingHowItEnded) {
        FbServer::password(),
        none,
        none,
-       2,
+       cli::kUsage,
        "orden=enviar --desde 2026-12-01 --hasta 2026-12-32\tdocumentos=-\tresultado=rechazado (uso): " + hasta32 +
            "\testado=2"},
       {"refused before --registro was read",
@@ -851,9 +852,9 @@ TEST_F(CliTest, RegistroLeavesOneLinePerRunSayingHowItEnded) {
        FbServer::password(),
        none,
        none,
-       2,
+       cli::kUsage,
        ""},
-      {"help", {"pendientes", "--help"}, FbServer::password(), none, none, 0, ""},
+      {"help", {"pendientes", "--help"}, FbServer::password(), none, none, cli::kDone, ""},
   };
   std::size_t lines = 0;
   for (const Case& c : cases) {
@@ -883,7 +884,7 @@ TEST_F(CliTest, RegistroLeavesOneLinePerRunSayingHowItEnded) {
     }
     std::string tail;
     for (std::size_t i = 3; i < fields.size(); ++i) tail += (i > 3 ? "\t" : "") + fields[i];
-    if (c.status == 5) {
+    if (c.status == cli::kFailed) {
       // Why, in the words the run said it: the first line of its error.
       const std::string said = r.err.substr(0, r.err.find('\n')).substr(std::string("tornavel: ").size());
       EXPECT_EQ(said.rfind("Invalid insert or update value(s)", 0), 0u) << r.err;
@@ -915,7 +916,7 @@ TEST_F(CliTest, ARegistroThatCannotBeOpenedStopsTheRun) {
     inv.env["ISC_PASSWORD"] = std::nullopt;
     for (const std::vector<std::string>& args : {kDecember, std::vector<std::string>{"no-enviar"}}) {
       const Outcome r = tornavel(plus(args, {"--registro", path}), inv);
-      EXPECT_EQ(r.status, 6);
+      EXPECT_EQ(r.status, cli::kJournal);
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(r.err, err);
       EXPECT_EQ(queue(), before);
@@ -925,7 +926,7 @@ TEST_F(CliTest, ARegistroThatCannotBeOpenedStopsTheRun) {
   // A command line refused after naming such a journal: both are said, and
   // the journal's status wins, as nothing could be kept of the run.
   const Outcome r = tornavel({"enviar", "--registro", folder, "--desde", "2026-12-01", "--hasta", "2026-12-32"});
-  EXPECT_EQ(r.status, 6);
+  EXPECT_EQ(r.status, cli::kJournal);
   EXPECT_EQ(r.err, "tornavel: no se puede escribir el registro " + folder +
                        ": es una carpeta\ntornavel: fecha no válida en --hasta: \"2026-12-32\" (se espera "
                        "AAAA-MM-DD)\nPruebe «tornavel --help» para más información.\n");
@@ -936,7 +937,7 @@ TEST_F(CliTest, ARegistroThatCannotBeOpenedStopsTheRun) {
 TEST_F(CliTest, ARegistroThatCannotBeWrittenAtTheEndKeepsTheRunsStatus) {
   if (!linuxProgram() || !std::filesystem::exists("/dev/full")) GTEST_SKIP() << "/dev/full is Linux's";
   const Outcome r = tornavel(plus(kDecember, {"--registro", "/dev/full"}));
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, cli::kDone);
   EXPECT_EQ(r.out, "Se enviarán 4 documentos\n");
   EXPECT_EQ(r.err, "tornavel: no se pudo escribir en el registro /dev/full: no queda espacio en el disco\n");
   EXPECT_EQ(queue(), (std::vector<std::string>{"1012|101|U", "1012|102|U", "1012|103|U", "1012|104|U", "1013|7|U"}));
@@ -953,7 +954,7 @@ TEST_F(CliTest, AResultThatCannotBeWrittenIsSaidAndTheChangeStands) {
   program_ = "/bin/sh";
   const Outcome r =
       this->tornavel(plus({"-c", "exec \"$0\" \"$@\" >/dev/full", tornavel}, plus(kDecember, {"--registro", journal})));
-  EXPECT_EQ(r.status, 7) << r.err;
+  EXPECT_EQ(r.status, cli::kOutput) << r.err;
   EXPECT_EQ(r.err, "tornavel: no se pudo escribir en la salida estándar: no queda espacio en el disco\n");
   EXPECT_EQ(queue(), (std::vector<std::string>{"1012|101|U", "1012|102|U", "1012|103|U", "1012|104|U", "1013|7|U"}));
   std::ifstream in(journal);
@@ -997,7 +998,7 @@ TEST_F(CliTest, SigtermInTheMiddleOfALongEnviarRollsBack) {
             bit << (SIGHUP - 1) | bit << (SIGINT - 1));
   EXPECT_FALSE(out.timedOut) << out.err;
   EXPECT_EQ(out.signal, 0) << out.err;
-  EXPECT_EQ(out.status, 5) << out.err;
+  EXPECT_EQ(out.status, cli::kFailed) << out.err;
   EXPECT_TRUE(contains(out.err, "tornavel: Unsuccessful execution caused by system error")) << out.err;
   EXPECT_TRUE(contains(out.err, "Operation was cancelled.")) << out.err;
   EXPECT_EQ(out.out, "");
@@ -1030,7 +1031,7 @@ TEST_F(CliTest, ASignalDuringALoginThatGetsNoAnswerEndsTheRunAtOnce) {
     EXPECT_TRUE(reached) << "the program never connected";
     EXPECT_FALSE(out.timedOut) << out.err;
     EXPECT_EQ(out.signal, 0) << out.err;
-    EXPECT_EQ(out.status, 4) << out.err;
+    EXPECT_EQ(out.status, cli::kLogin) << out.err;
     EXPECT_EQ(out.err, "tornavel: " + said + "\n");
     std::ifstream in(journal);
     const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -2,6 +2,8 @@
 
 #include "cli/journal.h"
 
+#include "cli/cli.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -41,14 +43,14 @@ TEST(JournalText, OneLineOfTabSeparatedFields) {
       {"committed",
        [](JournalLine& l) {
          l.count = 4;
-         l.outcome = Outcome::kCommitted;
+         l.result = JournalResult::kCommitted;
        },
        kHead + "orden=enviar --desde 2026-12-01 --hasta 2026-12-10\tdocumentos=4\tresultado=confirmado\testado=0\n"},
       {"simulated, with every filter",
        [](JournalLine& l) {
          l.request.insert(l.request.end(), {"--concepto", "10", "--almacen", "-1", "--simular"});
          l.count = 1;
-         l.outcome = Outcome::kSimulated;
+         l.result = JournalResult::kSimulated;
        },
        kHead + "orden=enviar --desde 2026-12-01 --hasta 2026-12-10 --concepto 10 --almacen -1 --simular\tdocumentos=1\t"
                "resultado=simulado\testado=0\n"},
@@ -56,13 +58,13 @@ TEST(JournalText, OneLineOfTabSeparatedFields) {
        [](JournalLine& l) {
          l.request = {"pendientes"};
          l.count = 0;
-         l.outcome = Outcome::kCounted;
+         l.result = JournalResult::kCounted;
        },
        kHead + "orden=pendientes\tdocumentos=0\tresultado=contado\testado=0\n"},
       // The window's texts break their lines with CR: only the first is kept.
       {"rolled back, the error's first line",
        [](JournalLine& l) {
-         l.outcome = Outcome::kRolledBack;
+         l.result = JournalResult::kRolledBack;
          l.reason = "Invalid insert or update value(s)\rattempt to store duplicate value\r\nin index X";
          l.status = kFailed;
        },
@@ -71,7 +73,7 @@ TEST(JournalText, OneLineOfTabSeparatedFields) {
       {"refused at the login",
        [](JournalLine& l) {
          l.request = {"no-enviar", "--contrasena-archivo", "/home/sondel/clave"};
-         l.outcome = Outcome::kRefusedLogin;
+         l.result = JournalResult::kRefusedLogin;
          l.reason = "El nombre de usuario o la contraseña no son válidos";
          l.status = kLogin;
        },
@@ -79,7 +81,7 @@ TEST(JournalText, OneLineOfTabSeparatedFields) {
                "resultado=rechazado (conexión): El nombre de usuario o la contraseña no son válidos\testado=4\n"},
       {"refused by the settings",
        [](JournalLine& l) {
-         l.outcome = Outcome::kRefusedSettings;
+         l.result = JournalResult::kRefusedSettings;
          l.reason = "Debe configurar una conexión a Microsip en Sondel\r\rConexión: X";
          l.status = kSettings;
        },
@@ -88,7 +90,7 @@ TEST(JournalText, OneLineOfTabSeparatedFields) {
       {"refused usage, no command read",
        [](JournalLine& l) {
          l.request = {};
-         l.outcome = Outcome::kRefusedUsage;
+         l.result = JournalResult::kRefusedUsage;
          l.reason = "falta la orden: enviar, no-enviar o pendientes";
          l.status = kUsage;
        },
@@ -96,7 +98,7 @@ TEST(JournalText, OneLineOfTabSeparatedFields) {
                "estado=2\n"},
       {"unexpected",
        [](JournalLine& l) {
-         l.outcome = Outcome::kUnexpected;
+         l.result = JournalResult::kUnexpected;
          l.reason = "std::bad_alloc";
          l.status = kUnexpected;
        },
@@ -107,7 +109,7 @@ TEST(JournalText, OneLineOfTabSeparatedFields) {
        [](JournalLine& l) {
          l.request = {"pendientes", "--carpeta", "C:\\Mis datos\\Sondel \"2\"", "--contrasena-archivo", ""};
          l.count = 2;
-         l.outcome = Outcome::kCounted;
+         l.result = JournalResult::kCounted;
        },
        kHead + "orden=pendientes --carpeta \"C:\\Mis datos\\Sondel \\\"2\\\"\" --contrasena-archivo \"\"\t"
                "documentos=2\tresultado=contado\testado=0\n"},
@@ -117,7 +119,7 @@ TEST(JournalText, OneLineOfTabSeparatedFields) {
          l.machine = "CAJA\t1";
          l.user = "son\ndel";
          l.request = {"pendientes", "--carpeta", "/srv/a\nb", "--contrasena-archivo", "/c\r\nd"};
-         l.outcome = Outcome::kRefusedSettings;
+         l.result = JournalResult::kRefusedSettings;
          l.reason = "no se puede trabajar en la carpeta /srv/a\tb";
          l.status = kSettings;
        },
