@@ -186,7 +186,8 @@ NotInLocale::NotInLocale(std::string character, std::string codeset)
       codeset_(std::move(codeset)) {}
 
 std::string NotInLocale::explain(const std::string& subject, bool secret) const {
-  const std::string wayOut = "; use una configuración regional UTF-8, por ejemplo LANG=es_MX.UTF-8";
+  const std::string wayOut =
+      "; use una configuración regional UTF-8, por ejemplo LANG=C.UTF-8 (locale -a dice cuáles hay)";
   if (character_.empty()) return subject + " tiene bytes que no son texto UTF-8 válido" + wayOut;
   return subject + (secret ? " tiene un carácter " : " tiene «" + character_ + "», ") +
          "que la codificación de caracteres de la configuración regional (" + codeset_ + ") no puede representar" +

@@ -115,7 +115,7 @@ TEST_F(ConectaTest, ALocaleThatCannotHoldACharacterIsRefusedBeforeTheAttach) {
   };
   const std::string cannot =
       "que la codificación de caracteres de la configuración regional (ANSI_X3.4-1968) no puede representar; "
-      "use una configuración regional UTF-8, por ejemplo LANG=es_MX.UTF-8";
+      "use una configuración regional UTF-8, por ejemplo LANG=C.UTF-8 (locale -a dice cuáles hay)";
   const std::string accented = FbServer::host() + ":" + testDb_->directory() + "AÑO.fdb";
   const std::vector<Case> cases = {
       {"accented path", accented, FbServer::password(),

@@ -627,7 +627,7 @@ TEST_F(CliTest, PasswordSourcesOfAnOrdinaryUser) {
 TEST_F(CliTest, ALocaleThatCannotHoldACharacterIsRefused) {
   const std::string cannot =
       "que la codificación de caracteres de la configuración regional (ANSI_X3.4-1968) no puede representar; "
-      "use una configuración regional UTF-8, por ejemplo LANG=es_MX.UTF-8\n";
+      "use una configuración regional UTF-8, por ejemplo LANG=C.UTF-8 (locale -a dice cuáles hay)\n";
   struct Case {
     const char* what;
     std::string company;

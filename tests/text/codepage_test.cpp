@@ -36,7 +36,8 @@ TEST(Utf8ToLocale, RefusesWhatTheLocaleCannotHold) {
     std::string text;       // explain("el valor", false)
     std::string secretText;
   };
-  const std::string advice = "; use una configuración regional UTF-8, por ejemplo LANG=es_MX.UTF-8";
+  const std::string advice =
+      "; use una configuración regional UTF-8, por ejemplo LANG=C.UTF-8 (locale -a dice cuáles hay)";
   const std::string ascii =
       "que la codificación de caracteres de la configuración regional (ANSI_X3.4-1968) no "
       "puede representar" +
