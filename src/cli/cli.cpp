@@ -144,6 +144,8 @@ RunEnd said(const inventory::Outcome& outcome) {
   if (end.stage == Stage::kThrough)
     printResult(
         inventory::queueMessage(outcome.op, outcome.count, outcome.kind == inventory::Outcome::Kind::kDeclined));
+  else if (end.stage == Stage::kUsage)
+    printUsageError(outcome.error);  // a filter that names nothing was typed wrong
   else
     printError(outcome.error);
   return end;

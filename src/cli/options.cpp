@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <string_view>
 
 #include "text/integer.h"
 
@@ -103,11 +104,33 @@ const OptionSpec kOptions[] = {
     {"--version", nullptr, 0, 0, nullptr, "muestra la versión"},
 };
 
+// The short forms, as GNU tools give their commonest options.
+struct ShortForm {
+  const char* name;
+  const char* option;
+};
+const ShortForm kShortForms[] = {{"-h", "--help"}};
+
+const char* shortFormOf(const char* option) {
+  for (const ShortForm& s : kShortForms)
+    if (std::string_view(option) == s.option) return s.name;
+  return nullptr;
+}
+
+// The option's own name for one given in its short form.
+std::string longName(const std::string& given) {
+  for (const ShortForm& s : kShortForms)
+    if (given == s.name) return s.option;
+  return given;
+}
+
 const OptionSpec* optionNamed(const std::string& name) {
   for (const OptionSpec& spec : kOptions)
     if (name == spec.name) return &spec;
   return nullptr;
 }
+
+bool isOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-' && arg != "--"; }
 
 // The arguments as given: the command's name, and each option with its
 // value ("" for one that takes none), each option given once.
@@ -120,13 +143,13 @@ struct Arguments {
 void split(const std::vector<std::string>& args, Arguments& a) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg.rfind("--", 0) != 0 || arg == "--") {
+    if (!isOption(arg)) {
       if (!a.commandName.empty()) throw UsageError("argumento de más: \"" + arg + "\"");
       a.commandName = arg;
       continue;
     }
     const std::size_t equals = arg.find('=');
-    const std::string option = arg.substr(0, equals);
+    const std::string option = longName(arg.substr(0, equals));
     const OptionSpec* spec = optionNamed(option);
     if (!spec) throw UsageError("opción desconocida: " + option);
     if (!spec->value && equals != std::string::npos) throw UsageError("la opción " + option + " no lleva valor");
@@ -212,7 +235,9 @@ std::string optionsUsage() {
   std::string text;
   for (const OptionSpec& spec : kOptions) {
     if (!spec.help) continue;
-    const std::string head = std::string("  ") + spec.name + (spec.value ? std::string(" ") + spec.value : "") + " ";
+    const char* shortForm = shortFormOf(spec.name);
+    const std::string head = std::string("  ") + (shortForm ? std::string(shortForm) + ", " : "") + spec.name +
+                             (spec.value ? std::string(" ") + spec.value : "") + " ";
     text += indented(head, 29, spec.help);
   }
   return text;
@@ -248,23 +273,28 @@ void parseOptions(const std::vector<std::string>& args, Options& o) {
     throw;
   }
   describe(a, o);
-  if (a.values.count("--help")) {
-    o.command = Command::kHelp;
-    return;
-  }
-  if (a.values.count("--version")) {
-    o.command = Command::kVersion;
+  const auto order =
+      std::find_if(std::begin(kOrders), std::end(kOrders), [&](const OrderSpec& x) { return a.commandName == x.name; });
+  const bool known = order != std::end(kOrders);
+  if (a.values.count("--help") || a.values.count("--version")) {
+    // An order beside them is the one help is asked about; any other word is
+    // stray, and a script that wrote it meant something else.
+    if (!a.commandName.empty() && !known) throw UsageError("argumento de más: \"" + a.commandName + "\"");
+    o.command = a.values.count("--help") ? Command::kHelp : Command::kVersion;
     return;
   }
   if (a.commandName.empty()) throw UsageError("falta la orden: " + orderNames());
-  const auto order =
-      std::find_if(std::begin(kOrders), std::end(kOrders), [&](const OrderSpec& x) { return a.commandName == x.name; });
-  if (order == std::end(kOrders)) throw UsageError("orden desconocida: \"" + a.commandName + "\"");
+  if (!known) throw UsageError("orden desconocida: \"" + a.commandName + "\"");
   o.command = order->command;
   for (const auto& [option, value] : a.values)
     if (!(optionNamed(option)->orders & orderBit(o.command)))
       throw UsageError("la opción " + option + " no vale para la orden " + a.commandName);
   readValues(a, o);
+  // A job with its dates swapped would find nothing every night and say so
+  // as a success.
+  if (o.command == Command::kQueue && o.from > o.to)
+    throw UsageError("el rango de fechas está al revés: --desde " + a.values.at("--desde") +
+                     " es posterior a --hasta " + a.values.at("--hasta"));
 }
 
 std::string helpText() {

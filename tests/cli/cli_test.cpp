@@ -156,9 +156,8 @@ TEST_F(CliTest, EnviarQueuesTheDocumentsOfTheRangeAndFilters) {
       {plus(kDecember, {"--concepto", "10"}), "Se enviarán 3 documentos", {"101", "103", "104"}},
       {plus(kDecember, {"--almacen", "2"}), "Se enviará un documento", {"103"}},
       {plus(kDecember, {"--concepto", "20", "--almacen", "1"}), "Se enviará un documento", {"102"}},
-      // Both ends of the range are included; a reversed range matches nothing.
+      // Both ends of the range are included.
       {{"enviar", "--desde", "2026-11-30", "--hasta", "2026-12-01"}, "Se enviarán 2 documentos", {"101", "105"}},
-      {{"enviar", "--desde", "2026-12-10", "--hasta", "2026-12-01"}, "Se enviarán 0 documentos", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.printed + " / " + c.args.back());
@@ -237,13 +236,20 @@ TEST_F(CliTest, UsageErrorsSayWhatAndWhereTheHelpIs) {
       {{"enviar", "--desde", "2026-12-01", "--hasta", "2026-12-32"},
        "tornavel: fecha no válida en --hasta: \"2026-12-32\" (se espera AAAA-MM-DD)\n"},
       {{"no-enviar", "--pass", "secreto"}, "tornavel: opción desconocida: --pass\n"},
+      // A job with its dates swapped must not report an empty success.
+      {{"enviar", "--desde", "2026-12-10", "--hasta", "2026-12-01"},
+       "tornavel: el rango de fechas está al revés: --desde 2026-12-10 es posterior a --hasta 2026-12-01\n"},
+      {{"--version", "extra"}, "tornavel: argumento de más: \"extra\"\n"},
+      {{"pendientes", "extra"}, "tornavel: argumento de más: \"extra\"\n"},
   };
   for (const auto& [args, line] : cases) {
+    SCOPED_TRACE(line);
     const Outcome r = tornavel(args);
     EXPECT_EQ(r.status, cli::kUsage);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, line + "Pruebe «tornavel --help» para más información.\n");
   }
+  EXPECT_EQ(queue(), std::vector<std::string>{"1013|7|U"});
 }
 
 TEST_F(CliTest, AFilterThatNamesNothingIsRefusedAfterLookingAtTheLists) {
@@ -252,7 +258,8 @@ TEST_F(CliTest, AFilterThatNamesNothingIsRefusedAfterLookingAtTheLists) {
            {"--almacen", "tornavel: no hay ningún almacén con el número 30\n"}}) {
     const Outcome r = tornavel(plus(kDecember, {option, "30"}));
     EXPECT_EQ(r.status, cli::kUsage);
-    EXPECT_EQ(r.err, line);
+    // A usage error like any other.
+    EXPECT_EQ(r.err, line + "Pruebe «tornavel --help» para más información.\n");
     EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(queue(), std::vector<std::string>{"1013|7|U"});
@@ -283,6 +290,8 @@ TEST_F(CliTest, HelpAndVersion) {
         "--simular hace el cambio, dice cuántos documentos tocaría y lo deshace: ninguna fila queda cambiada, pero "
         "los generadores (secuencias) que avancen los disparadores de la cola no vuelven atrás"})
     EXPECT_TRUE(contains(flat, part)) << part << " in\n" << r.out;
+  // -h is --help, as in GNU tools.
+  EXPECT_EQ(tornavel({"-h"}).out, r.out);
   r = tornavel({"--version"});
   EXPECT_EQ(r.status, cli::kDone);
   EXPECT_EQ(r.out, "tornavel 1.2.2.0\n");

@@ -62,6 +62,12 @@ TEST(ParseOptions, AcceptsEachCommandWithItsOptions) {
   EXPECT_EQ(parseOptions({"pendientes"}).command, Command::kCountQueued);
   EXPECT_EQ(parseOptions({"pendientes", "--help"}).command, Command::kHelp);
   EXPECT_EQ(parseOptions({"--version"}).command, Command::kVersion);
+  // As in GNU tools.
+  EXPECT_EQ(parseOptions({"-h"}).command, Command::kHelp);
+  EXPECT_EQ(parseOptions({"enviar", "-h"}).command, Command::kHelp);
+  // A range of one day.
+  const Options day = parseOptions({"enviar", "--desde", "2026-12-05", "--hasta", "2026-12-05"});
+  EXPECT_EQ(day.from, day.to);
 }
 
 TEST(ParseOptions, RefusesWithOneLineSayingWhat) {
@@ -86,6 +92,13 @@ TEST(ParseOptions, RefusesWithOneLineSayingWhat) {
       {{"enviar", "--desde", "2026-12-01", "--hasta", "2026-12-31", "--almacen", "99999999999"},
        "identificador no válido en --almacen: \"99999999999\" (se espera un número entero)"},
       {{"pendientes", "--carpeta="}, "--carpeta necesita una carpeta"},
+      {{"enviar", "--desde", "2024-03-31", "--hasta", "2024-03-01"},
+       "el rango de fechas está al revés: --desde 2024-03-31 es posterior a --hasta 2024-03-01"},
+      // Beside --help or --version only an order may stand.
+      {{"--version", "extra"}, "argumento de más: \"extra\""},
+      {{"borrar", "-h"}, "argumento de más: \"borrar\""},
+      {{"pendientes", "extra"}, "argumento de más: \"extra\""},
+      {{"-x", "pendientes"}, "opción desconocida: -x"},
   };
   for (const auto& [args, message] : cases) {
     std::string all;
