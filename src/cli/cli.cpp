@@ -30,6 +30,11 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace tornavel::cli {
@@ -55,6 +60,10 @@ std::string asLines(const std::string& text) {
 // result line is then lost, though what the run did stands.
 std::optional<int> outputLost;
 
+// Standard output was closed when the program started, and the null device
+// stands in for it: nothing written there is seen.
+bool stdoutClosed = false;
+
 // Texts are UTF-8. A Windows console shows them right only as UTF-16, in
 // whatever code page it is in; a file or a pipe gets the UTF-8 bytes.
 void write(std::FILE* stream, const std::string& text) {
@@ -68,6 +77,10 @@ void write(std::FILE* stream, const std::string& text) {
     if (WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr)) return;
   }
 #endif
+  if (stream == stdout && stdoutClosed) {
+    if (!outputLost) outputLost = EBADF;
+    return;
+  }
   errno = 0;
   const bool written = std::fputs(text.c_str(), stream) >= 0 && std::fflush(stream) == 0;
   if (!written && stream == stdout && !outputLost) outputLost = errno;
@@ -79,6 +92,8 @@ std::string outputReason(int error) {
       return "no queda espacio en el disco";
     case EBADF:
       return "no está abierta";
+    case EPIPE:
+      return "nadie la lee ya (la tubería se cerró)";
     case 0:
       return "error de escritura";
     default:
@@ -273,15 +288,37 @@ RunEnd runCommand(const Options& o) {
   return {Stage::kUnexpected, std::nullopt, {}};
 }
 
-void prepareConsole() {
+#ifndef _WIN32
+// A program started with 0, 1 or 2 closed, as some schedulers and daemons
+// start one, would give those numbers to the first files it opens (the
+// journal, the password file) and write its results and errors into them.
+// False when the null device cannot take their place.
+bool takeClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest number free is `fd` itself.
+    if (::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) return false;
+    if (fd == STDOUT_FILENO) stdoutClosed = true;
+  }
+  return true;
+}
+#endif
+
+// False when the run cannot start safely.
+bool prepareConsole() {
 #ifdef _WIN32
   useParentConsole();
 #else
+  if (!takeClosedStandardStreams()) return false;
+  // A reader that went away is a failed write like any other, said and
+  // journaled, not a signal that ends the run without its line.
+  std::signal(SIGPIPE, SIG_IGN);
   // No toolkit takes the user's locale here, and the Firebird client reads
   // it once, at its first call, for the encoding of file names: without it
   // an accented company's file could not be named.
   std::setlocale(LC_CTYPE, "");
 #endif
+  return true;
 }
 
 // The journal is opened before anything is read, asked for or opened: a run
@@ -331,7 +368,7 @@ void writeJournalLine(Journal& journal, std::chrono::system_clock::time_point st
 }
 
 int runCliInConsole(int argc, char** argv) {
-  prepareConsole();
+  if (!prepareConsole()) return kUnexpected;
   const auto started = std::chrono::system_clock::now();
   Options o;
   std::optional<std::string> usageError;

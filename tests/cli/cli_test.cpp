@@ -957,18 +957,53 @@ TEST_F(CliTest, ARegistroThatCannotBeWrittenAtTheEndKeepsTheRunsStatus) {
 // that the result was lost, and stderr why.
 TEST_F(CliTest, AResultThatCannotBeWrittenIsSaidAndTheChangeStands) {
   if (!linuxProgram() || !std::filesystem::exists("/dev/full")) GTEST_SKIP() << "/dev/full is Linux's";
+  // Each run as a scheduler or a shell starts it: "$0" is the program.
+  struct Case {
+    const char* what;
+    const char* shell;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"a full disk", "exec \"$0\" \"$@\" >/dev/full", "no queda espacio en el disco"},
+      // The reader has ended before the program starts: `| true` or a closed
+      // log pipe, with no race about who comes first.
+      {"a pipe whose reader has gone", "exec 3> >(exit 0); wait $!; exec \"$0\" \"$@\" >&3",
+       "nadie la lee ya (la tubería se cerró)"},
+      // The journal opened next must not become standard output.
+      {"standard output closed", "exec \"$0\" \"$@\" >&-", "no está abierta"},
+  };
+  TempDir logs;
+  const std::string tornavel = program_;
+  program_ = "/bin/bash";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db_->run("DELETE FROM exp_sync_id WHERE tabla_id = 1012");
+    const std::string journal = (logs.path() / (std::string(c.what) + ".log")).string();
+    const Outcome r = this->tornavel(plus({"-c", c.shell, tornavel}, plus(kDecember, {"--registro", journal})));
+    EXPECT_EQ(r.status, cli::kOutput) << r.err;
+    EXPECT_EQ(r.err, "tornavel: no se pudo escribir en la salida estándar: " + c.err + "\n");
+    EXPECT_EQ(queue(), (std::vector<std::string>{"1012|101|U", "1012|102|U", "1012|103|U", "1012|104|U", "1013|7|U"}));
+    const std::vector<std::string> lines = journalLines(journal);
+    ASSERT_EQ(lines.size(), 1u) << fileText(journal);
+    EXPECT_TRUE(contains(lines[0] + "\n", "\tdocumentos=4\tresultado=confirmado\testado=7\n")) << lines[0];
+  }
+}
+
+// With standard error closed, a refused run's lines go nowhere, and the
+// journal opened in its place holds its own line alone.
+TEST_F(CliTest, AClosedStandardErrorLeavesTheJournalItsOwn) {
+  if (!linuxProgram()) GTEST_SKIP() << "descriptors are a POSIX shell's";
   TempDir logs;
   const std::string journal = (logs.path() / "registro.log").string();
   const std::string tornavel = program_;
   program_ = "/bin/sh";
-  const Outcome r =
-      this->tornavel(plus({"-c", "exec \"$0\" \"$@\" >/dev/full", tornavel}, plus(kDecember, {"--registro", journal})));
-  EXPECT_EQ(r.status, cli::kOutput) << r.err;
-  EXPECT_EQ(r.err, "tornavel: no se pudo escribir en la salida estándar: no queda espacio en el disco\n");
-  EXPECT_EQ(queue(), (std::vector<std::string>{"1012|101|U", "1012|102|U", "1012|103|U", "1012|104|U", "1013|7|U"}));
-  std::ifstream in(journal);
-  const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_TRUE(contains(line, "\tdocumentos=4\tresultado=confirmado\testado=7\n")) << line;
+  const Outcome r = this->tornavel(
+      {"-c", "exec \"$0\" \"$@\" 2>&-", tornavel, "enviar", "--desde", "2026-12-32", "--registro", journal});
+  EXPECT_EQ(r.status, cli::kUsage);
+  EXPECT_EQ(r.out, "");
+  const std::vector<std::string> lines = journalLines(journal);
+  ASSERT_EQ(lines.size(), 1u) << fileText(journal);
+  EXPECT_TRUE(contains(lines[0], "\tresultado=rechazado (uso): fecha no válida en --desde")) << lines[0];
 }
 
 // SIGTERM in the middle of a long "enviar" (a trigger that takes its time
