@@ -193,7 +193,19 @@ std::string reasonOf(const std::error_code& ec) {
 #endif
 }
 
-RunEnd run(const Options& o) {
+// A path given on the command line in the folder the run was started in,
+// wherever the run works later.
+std::string fromStartFolder(const std::string& utf8) {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(utf8Path(utf8), ec);
+  if (ec) return utf8;
+  const std::u8string text = full.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+RunEnd run(Options o) {
+  // --carpeta moves where Sondel's settings are read, and nothing else.
+  if (o.passwordFile && o.folder) o.passwordFile = fromStartFolder(*o.passwordFile);
   if (o.folder) {
     std::error_code ec;
     std::filesystem::current_path(utf8Path(*o.folder), ec);

@@ -85,8 +85,10 @@ const OptionSpec kOptions[] = {
      "disparadores de la cola no vuelven atrás"},
     {"--carpeta", "DIR", kEveryOrder, kJournaled,
      [](Options& o, const std::string& n, const std::string& v) { o.folder = pathValue(n, v, "una carpeta"); },
-     "trabaja como si se iniciara en DIR, la carpeta de\n"
-     "Sondel (si no se da, la carpeta actual)"},
+     "lee la configuración de Sondel en DIR, su\n"
+     "carpeta (si no se da, en la carpeta actual); las\n"
+     "demás rutas se leen siempre desde la carpeta en\n"
+     "la que se inició la orden"},
     {"--contrasena-archivo", "ARCH", kEveryOrder, kJournaled,
      [](Options& o, const std::string& n, const std::string& v) { o.passwordFile = pathValue(n, v, "un archivo"); },
      "lee la contraseña de ARCH, un archivo normal,\n"

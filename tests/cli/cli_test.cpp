@@ -952,6 +952,24 @@ TEST_F(CliTest, ARegistroThatCannotBeWrittenAtTheEndKeepsTheRunsStatus) {
   EXPECT_EQ(queue(), (std::vector<std::string>{"1012|101|U", "1012|102|U", "1012|103|U", "1012|104|U", "1013|7|U"}));
 }
 
+// Every path given is read from the folder the run was started in, as in
+// every tool; --carpeta moves only where Sondel's settings are read.
+TEST_F(CliTest, RelativePathsAreTheStartFoldersWhateverCarpetaSays) {
+  TempDir home;
+  std::filesystem::create_directory(home.path() / "sub");
+  passwordFile(home.path(), "sub/clave", FbServer::password() + "\n", 0600, RunAs{::geteuid(), ::getegid()});
+  Invocation inv;
+  inv.cwd = home.path().string();
+  inv.env["ISC_PASSWORD"] = std::nullopt;
+  const Outcome r = tornavel({"pendientes", "--carpeta", sondel_.path().string(), "--contrasena-archivo", "sub/clave",
+                              "--registro", "sub/run.log"},
+                             inv);
+  EXPECT_EQ(r.status, cli::kDone) << r.err;
+  EXPECT_EQ(r.out, "Documentos de inventario en la cola: 0\n");
+  EXPECT_EQ(journalLines(home.path() / "sub" / "run.log").size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(sondel_.path() / "sub"));
+}
+
 // The count line cannot be written (a full disk behind standard output):
 // the change stands, committed, and the journal says so; the status says
 // that the result was lost, and stderr why.
