@@ -20,6 +20,7 @@
 #include "cli/runend.h"
 #include "db/database.h"
 #include "db/ending.h"
+#include "inventory/lists.h"
 #include "inventory/queue.h"
 #include "session/company.h"
 #include "session/login.h"
@@ -152,17 +153,58 @@ class LineReport : public inventory::Report {
   bool simulate_;
 };
 
+// A touched row as --detalle lists it; a document that no longer exists
+// shows its id alone.
+std::string touchedLine(const inventory::TouchedDocument& row) {
+  std::string line = std::to_string(row.id);
+  if (row.date) {
+    const auto id = [](const std::optional<std::int32_t>& v) { return v ? std::to_string(*v) : std::string(); };
+    line += "\t" + *row.date + "\t" + id(row.conceptId) + "\t" + id(row.warehouseId);
+  }
+  return line + "\n";
+}
+
 // The operation's outcome as lines: the count once it is committed (or
-// rolled back, when simulated or counted), the error otherwise.
+// rolled back, when simulated or counted), after the rows it touched when
+// they were asked for; the error otherwise.
 RunEnd said(const inventory::Outcome& outcome) {
   const RunEnd end = endOf(outcome);
-  if (end.stage == Stage::kThrough)
-    printResult(
-        inventory::queueMessage(outcome.op, outcome.count, outcome.kind == inventory::Outcome::Kind::kDeclined));
-  else if (end.stage == Stage::kUsage)
+  if (end.stage == Stage::kThrough) {
+    std::string text;
+    for (const inventory::TouchedDocument& row : outcome.touched) text += touchedLine(row);
+    write(stdout, text + inventory::queueMessage(outcome, outcome.kind == inventory::Outcome::Kind::kDeclined) + "\n");
+  } else if (end.stage == Stage::kUsage) {
     printUsageError(outcome.error);  // a filter that names nothing was typed wrong
-  else
+  } else {
     printError(outcome.error);
+  }
+  return end;
+}
+
+// The records of the list the order names, one line each, read and cut as
+// the window's combos hold them; the warehouse the window preselects is
+// marked. The lists' own transaction is committed once they are read.
+RunEnd listed(Command command, db::Transaction& transaction, db::Statement& query) {
+  inventory::WarehouseList warehouses;
+  inventory::ConceptList concepts;
+  std::int32_t defaultId = 0;
+  warehouses.Open();
+  concepts.Open();
+  try {
+    inventory::loadLists(transaction, query, warehouses, concepts, defaultId);
+  } catch (const std::exception& e) {
+    return stopped(Stage::kOperation, e.what());
+  }
+  std::string text;
+  if (command == Command::kListConcepts)
+    for (const inventory::Concept& c : concepts.records())
+      text += std::to_string(c.ID) + "\t" + inventory::NomTipo(c) + "\n";
+  else
+    for (const inventory::Warehouse& w : warehouses.records())
+      text += std::to_string(w.id) + "\t" + std::string(w.Nombre) + (w.id == defaultId ? "\tpredeterminado\n" : "\n");
+  write(stdout, text);
+  RunEnd end{Stage::kThrough, std::nullopt, {}};
+  end.listing = true;
   return end;
 }
 
@@ -172,11 +214,19 @@ RunEnd said(const inventory::Outcome& outcome) {
 // window would offer, read as it reads them.
 RunEnd operate(const Options& o, db::Transaction& transaction, db::Statement& query) {
   LineReport report(o.simulate);
-  if (o.command == Command::kQueue)
-    return said(
-        inventory::queueListedDocuments(transaction, query, report, {o.from, o.to, o.inventoryConcept, o.warehouse}));
-  if (o.command == Command::kUnqueue) return said(inventory::unqueueDocuments(transaction, query, report));
-  return said(inventory::countQueued(transaction, query, report));
+  const inventory::QueueChoices choices{o.detail, o.onlyNew};
+  switch (o.command) {
+    case Command::kQueue:
+      return said(inventory::queueListedDocuments(transaction, query, report,
+                                                  {o.from, o.to, o.inventoryConcept, o.warehouse}, choices));
+    case Command::kUnqueue:
+      return said(inventory::unqueueDocuments(transaction, query, report, choices));
+    case Command::kListConcepts:
+    case Command::kListWarehouses:
+      return listed(o.command, transaction, query);
+    default:
+      return said(inventory::countQueued(transaction, query, report));
+  }
 }
 
 // Texts are UTF-8 inside the program; a path made from a narrow string would
@@ -290,6 +340,8 @@ RunEnd runCommand(const Options& o) {
       case Command::kQueue:
       case Command::kUnqueue:
       case Command::kCountQueued:
+      case Command::kListConcepts:
+      case Command::kListWarehouses:
         return run(o);
     }
   } catch (const std::exception& e) {

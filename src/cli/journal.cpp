@@ -38,6 +38,8 @@ std::string resultText(const JournalLine& line) {
       return "simulado";
     case JournalResult::kCounted:
       return "contado";
+    case JournalResult::kListed:
+      return "listado";
     case JournalResult::kRolledBack:
       return "deshecho" + why;
     case JournalResult::kRefusedUsage:

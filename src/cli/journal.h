@@ -19,6 +19,7 @@ enum class JournalResult {
   kCommitted,        // "confirmado"
   kSimulated,        // "simulado": done, counted and rolled back on purpose
   kCounted,          // "contado": the queue was read, nothing changed
+  kListed,           // "listado": a list was read and shown, nothing changed
   kRolledBack,       // "deshecho": the operation failed and nothing of it stayed
   kRefusedUsage,     // "rechazado (uso)"
   kRefusedSettings,  // "rechazado (configuración)"

@@ -22,13 +22,22 @@ const OrderSpec kOrders[] = {
      "las dos fechas (ambas incluidas); con --concepto o --almacen, solo los\n"
      "de ese concepto y de ese almacén (ID: su número; -1, todos)."},
     {"no-enviar", Command::kUnqueue, "Saca de la cola todos los documentos de inventarios."},
-    {"pendientes", Command::kCountQueued, "Dice cuántos documentos de inventarios hay ahora en la cola."},
+    {"pendientes", Command::kCountQueued,
+     "Dice cuántos documentos de inventarios hay ahora en la cola (las filas y,\n"
+     "si un documento está más de una vez, cuántos documentos distintos)."},
+    {"conceptos", Command::kListConcepts,
+     "Lista los conceptos de inventarios: su ID y su nombre, como los muestra\n"
+     "la ventana. No cambia nada."},
+    {"almacenes", Command::kListWarehouses,
+     "Lista los almacenes: su ID y su nombre; el predeterminado lleva además\n"
+     "\"predeterminado\". No cambia nada."},
 };
 
 constexpr unsigned orderBit(Command c) { return 1u << static_cast<unsigned>(c); }
 constexpr unsigned kQueueOnly = orderBit(Command::kQueue);
 constexpr unsigned kChanging = orderBit(Command::kQueue) | orderBit(Command::kUnqueue);
-constexpr unsigned kEveryOrder = kChanging | orderBit(Command::kCountQueued);
+constexpr unsigned kEveryOrder =
+    kChanging | orderBit(Command::kCountQueued) | orderBit(Command::kListConcepts) | orderBit(Command::kListWarehouses);
 
 // Reads a given option's value into the options; the option's name is passed
 // for the messages.
@@ -83,6 +92,17 @@ const OptionSpec kOptions[] = {
      "y lo deshace: ninguna fila queda cambiada, pero\n"
      "los generadores (secuencias) que avancen los\n"
      "disparadores de la cola no vuelven atrás"},
+    {"--detalle", nullptr, kChanging, kJournaled,
+     [](Options& o, const std::string&, const std::string&) { o.detail = true; },
+     "antes de la cuenta, una línea por fila de la cola\n"
+     "que se puso o se sacó: ID del documento, fecha\n"
+     "(AAAA-MM-DD), ID del concepto e ID del almacén,\n"
+     "separados por tabuladores (de un documento que ya\n"
+     "no existe, solo su ID)"},
+    {"--solo-nuevos", nullptr, kQueueOnly, kJournaled,
+     [](Options& o, const std::string&, const std::string&) { o.onlyNew = true; },
+     "pone solo los documentos que aún no están en la\n"
+     "cola, y dice cuántos dejó porque ya estaban"},
     {"--carpeta", "DIR", kEveryOrder, kJournaled,
      [](Options& o, const std::string& n, const std::string& v) { o.folder = pathValue(n, v, "una carpeta"); },
      "lee la configuración de Sondel en DIR, su\n"
@@ -217,12 +237,22 @@ std::string indented(std::string head, std::size_t column, const std::string& te
   return out;
 }
 
+// The order's synopsis, broken before a word that would go past a terminal's
+// 80 columns and continued under the order's first option.
 std::string orderUsage(const OrderSpec& order) {
-  std::string synopsis = std::string("  tornavel ") + order.name;
+  const std::string head = std::string("  tornavel ") + order.name;
+  std::string synopsis = head;
+  std::size_t lineStart = 0;
   for (const OptionSpec& spec : kOptions) {
     if (!(spec.orders & orderBit(order.command)) || spec.orders == kEveryOrder) continue;
-    const std::string word = spec.value ? std::string(spec.name) + " " + spec.value : spec.name;
-    synopsis += spec.traits & kRequired ? " " + word : " [" + word + "]";
+    const std::string option = spec.value ? std::string(spec.name) + " " + spec.value : spec.name;
+    const std::string word = spec.traits & kRequired ? option : "[" + option + "]";
+    if (synopsis.size() - lineStart + 1 + word.size() > 79) {
+      synopsis += "\n";
+      lineStart = synopsis.size();
+      synopsis += std::string(head.size(), ' ');
+    }
+    synopsis += " " + word;
   }
   return synopsis + "\n" + indented("", 6, order.help);
 }

@@ -12,7 +12,7 @@
 namespace tornavel::cli {
 
 // --help and --version stand in for the command: they run instead of it.
-enum class Command { kQueue, kUnqueue, kCountQueued, kHelp, kVersion };
+enum class Command { kQueue, kUnqueue, kCountQueued, kListConcepts, kListWarehouses, kHelp, kVersion };
 
 struct Options {
   Command command = Command::kHelp;  // until a command is read
@@ -21,6 +21,8 @@ struct Options {
   inventory::Filter inventoryConcept;  // none for all
   inventory::Filter warehouse;
   bool simulate = false;
+  bool detail = false;   // --detalle: the rows the statement touched, one line each
+  bool onlyNew = false;  // --solo-nuevos: leave out the documents queued already
   std::optional<std::string> folder;
   std::optional<std::string> passwordFile;
   std::optional<std::string> journal;  // --registro: the file each run appends its line to

@@ -54,6 +54,9 @@ JournalResult journalResult(const RunEnd& end) {
     }
   }
   switch (end.stage) {
+    case Stage::kThrough:
+    case Stage::kOutput:
+      return end.listing ? JournalResult::kListed : JournalResult::kUnexpected;
     case Stage::kUsage:
       return JournalResult::kRefusedUsage;
     case Stage::kSettings:

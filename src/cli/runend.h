@@ -28,6 +28,7 @@ struct RunEnd {
   Stage stage = Stage::kUnexpected;
   std::optional<inventory::Outcome> outcome;  // once an operation ran, or refused
   std::string reason;                         // why it stopped, when it did
+  bool listing = false;                       // a list order: read and shown, nothing changed
 };
 
 // The end of a run whose operation ended with `outcome`.

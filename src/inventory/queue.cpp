@@ -12,6 +12,14 @@ namespace {
 
 const std::string kTable = std::to_string(kDocumentTable);
 
+// The documents of a range: the lines every statement over them shares.
+std::vector<std::string> rangeLines(Filter inventoryConcept, Filter warehouse) {
+  std::vector<std::string> lines{"where d.fecha between :f1 and :f2"};
+  if (inventoryConcept) lines.push_back("  and d.concepto_in_id=" + std::to_string(*inventoryConcept));
+  if (warehouse) lines.push_back("  and almacen_id=" + std::to_string(*warehouse));
+  return lines;
+}
+
 // Runs one statement in the open transaction (or a new one) and returns the
 // rows it touched; neither commits nor rolls back.
 std::int64_t runStatement(db::Transaction& tr, db::Statement& query, const std::vector<std::string>& lines,
@@ -58,11 +66,92 @@ Outcome operate(db::Transaction& tr, Report& report, Operation op, const std::fu
   }
 }
 
-std::int64_t runQueue(db::Transaction& tr, db::Statement& query, const QueueRange& range) {
-  return runStatement(tr, query, queueLines(range.inventoryConcept, range.warehouse), [&] {
-    query.Params(0).AsDate(range.from);
-    query.Params(1).AsDate(range.to);
+void bindRange(db::Statement& query, const QueueRange& range) {
+  query.Params(0).AsDate(range.from);
+  query.Params(1).AsDate(range.to);
+}
+
+std::int64_t runQueue(db::Transaction& tr, db::Statement& query, const QueueRange& range, bool onlyNew = false) {
+  return runStatement(tr, query, queueLines(range.inventoryConcept, range.warehouse, onlyNew),
+                      [&] { bindRange(query, range); });
+}
+
+// The parameters a transaction runs one operation with, given back after
+// it: the window's and the other operations' transaction stays as it was.
+class ParamsFor {
+ public:
+  ParamsFor(db::Transaction& tr, std::vector<std::string> params) : tr_(tr), saved_(std::move(tr.TRParams)) {
+    tr_.TRParams = std::move(params);
+  }
+  ~ParamsFor() { tr_.TRParams = std::move(saved_); }
+  ParamsFor(const ParamsFor&) = delete;
+  ParamsFor& operator=(const ParamsFor&) = delete;
+
+ private:
+  db::Transaction& tr_;
+  std::vector<std::string> saved_;
+};
+
+// One snapshot for the statement and the reads around it: rows that other
+// sessions commit meanwhile are seen by neither, and a row another session
+// changed fails the statement at once rather than being counted by one read
+// and not the other.
+const std::vector<std::string> kOneSnapshot = {"write", "nowait", "concurrency"};
+
+// The inventory rows of the queue that `where` picks, with their documents.
+std::vector<TouchedDocument> queueRows(db::Transaction& tr, db::Statement& query, const std::string& where) {
+  runStatement(tr, query,
+               {"select e.id, cast(d.fecha as char(10)), d.concepto_in_id, d.almacen_id",
+                "from exp_sync_id e left join doctos_in d on d.docto_in_id=e.id", "where e.tabla_id=" + kTable + where,
+                "order by e.id"});
+  std::vector<TouchedDocument> rows;
+  for (; !query.Eof(); query.Next()) {
+    TouchedDocument row{query.Fields(0).AsInteger(), std::nullopt, std::nullopt, std::nullopt};
+    if (!query.Fields(1).IsNull()) row.date = query.Fields(1).AsString();
+    if (!query.Fields(2).IsNull()) row.conceptId = query.Fields(2).AsInteger();
+    if (!query.Fields(3).IsNull()) row.warehouseId = query.Fields(3).AsInteger();
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// A list of the rows touched that disagrees with the count is no list: the
+// operation fails whole rather than say either.
+void requireAgreement(const std::vector<TouchedDocument>& rows, std::int64_t count) {
+  if (static_cast<std::int64_t>(rows.size()) != count)
+    throw db::Error("la orden tocó " + std::to_string(count) + " filas de la cola, pero se leyeron " +
+                    std::to_string(rows.size()) + "; no se cambió nada");
+}
+
+std::int64_t documentsInRange(db::Transaction& tr, db::Statement& query, const QueueRange& range) {
+  std::vector<std::string> lines = rangeLines(range.inventoryConcept, range.warehouse);
+  lines.insert(lines.begin(), {"select count(*)", "from doctos_in d"});
+  runStatement(tr, query, lines, [&] { bindRange(query, range); });
+  return query.Fields(0).AsInteger();
+}
+
+// "Enviar" with choices: the documents of the range that the queue held
+// already are counted in the same snapshot as the statement that leaves
+// them out, and the rows the statement wrote are those whose version is
+// this transaction's.
+Outcome queueWithChoices(db::Transaction& tr, db::Statement& query, Report& report, const QueueRange& range,
+                         const QueueChoices& choices) {
+  const ParamsFor snapshot(tr, kOneSnapshot);
+  std::vector<TouchedDocument> touched;
+  std::int64_t inRange = 0;
+  Outcome outcome = operate(tr, report, Operation::kQueue, [&] {
+    if (choices.onlyNew) inRange = documentsInRange(tr, query, range);
+    const std::int64_t queued = runQueue(tr, query, range, choices.onlyNew);
+    if (choices.listTouched) {
+      touched = queueRows(tr, query, " and e.rdb$record_version=current_transaction");
+      requireAgreement(touched, queued);
+    }
+    return queued;
   });
+  if (outcome.kind != Outcome::Kind::kCommitted && outcome.kind != Outcome::Kind::kDeclined) return outcome;
+  outcome.touched = std::move(touched);
+  if (choices.onlyNew) outcome.alreadyQueued = inRange - outcome.count;
+  return outcome;
 }
 
 template <typename Record, typename IdOf>
@@ -82,16 +171,17 @@ std::optional<std::string> unlisted(const QueueRange& range, const WarehouseList
 
 }  // namespace
 
-std::vector<std::string> queueLines(Filter inventoryConcept, Filter warehouse) {
+std::vector<std::string> queueLines(Filter inventoryConcept, Filter warehouse, bool onlyNew) {
   std::vector<std::string> lines{
       "insert into exp_sync_id",
       "(tabla_id,id,d_tipo)",
       "select " + kTable + ",d.docto_in_id,'U'",
       "from doctos_in d",
-      "where d.fecha between :f1 and :f2",
   };
-  if (inventoryConcept) lines.push_back("  and d.concepto_in_id=" + std::to_string(*inventoryConcept));
-  if (warehouse) lines.push_back("  and almacen_id=" + std::to_string(*warehouse));
+  for (std::string& line : rangeLines(inventoryConcept, warehouse)) lines.push_back(std::move(line));
+  if (onlyNew)
+    lines.push_back("  and not exists (select 1 from exp_sync_id e where e.tabla_id=" + kTable +
+                    " and e.id=d.docto_in_id)");
   lines.push_back("order by d.docto_in_id");
   return lines;
 }
@@ -107,11 +197,26 @@ std::string queueMessage(Operation op, std::int64_t count, bool simulated) {
   return (one ? "Ya no se " : "Ya NO se ") + verb + documents;
 }
 
+std::string queueMessage(const Outcome& outcome, bool simulated) {
+  std::string text = queueMessage(outcome.op, outcome.count, simulated);
+  if (outcome.alreadyQueued) {
+    const std::int64_t left = *outcome.alreadyQueued;
+    const bool one = left == 1;
+    text += std::string("; se ") + (simulated ? (one ? "dejaría " : "dejarían ") : (one ? "dejó " : "dejaron ")) +
+            std::to_string(left) + (one ? " que ya estaba en la cola" : " que ya estaban en la cola");
+  }
+  if (outcome.distinctDocuments && *outcome.distinctDocuments != outcome.count)
+    text += " (" + std::to_string(*outcome.distinctDocuments) +
+            (*outcome.distinctDocuments == 1 ? " documento distinto)" : " documentos distintos)");
+  return text;
+}
+
 Outcome queueDocuments(db::Transaction& tr, db::Statement& query, Report& report, const QueueRange& range) {
   return operate(tr, report, Operation::kQueue, [&] { return runQueue(tr, query, range); });
 }
 
-Outcome queueListedDocuments(db::Transaction& tr, db::Statement& query, Report& report, const QueueRange& range) {
+Outcome queueListedDocuments(db::Transaction& tr, db::Statement& query, Report& report, const QueueRange& range,
+                             const QueueChoices& choices) {
   WarehouseList warehouses;
   ConceptList concepts;
   try {
@@ -124,19 +229,39 @@ Outcome queueListedDocuments(db::Transaction& tr, db::Statement& query, Report& 
   }
   if (std::optional<std::string> why = unlisted(range, warehouses, concepts))
     return {Outcome::Kind::kRefused, Operation::kQueue, 0, std::move(*why)};
+  if (choices.listTouched || choices.onlyNew) return queueWithChoices(tr, query, report, range, choices);
   return queueDocuments(tr, query, report, range);
 }
 
-Outcome unqueueDocuments(db::Transaction& tr, db::Statement& query, Report& report) {
-  return operate(tr, report, Operation::kUnqueue, [&] { return runStatement(tr, query, unqueueLines()); });
+Outcome unqueueDocuments(db::Transaction& tr, db::Statement& query, Report& report, const QueueChoices& choices) {
+  if (!choices.listTouched)
+    return operate(tr, report, Operation::kUnqueue, [&] { return runStatement(tr, query, unqueueLines()); });
+  // The rows are read before they go, in the snapshot the statement then
+  // deletes from: it takes out exactly those.
+  const ParamsFor snapshot(tr, kOneSnapshot);
+  std::vector<TouchedDocument> touched;
+  Outcome outcome = operate(tr, report, Operation::kUnqueue, [&] {
+    touched = queueRows(tr, query, "");
+    const std::int64_t removed = runStatement(tr, query, unqueueLines());
+    requireAgreement(touched, removed);
+    return removed;
+  });
+  if (outcome.kind == Outcome::Kind::kCommitted || outcome.kind == Outcome::Kind::kDeclined)
+    outcome.touched = std::move(touched);
+  return outcome;
 }
 
 Outcome countQueued(db::Transaction& tr, db::Statement& query, Report& report) {
   tr.TRParams = {"read", "nowait", "rec_version", "read_committed"};
-  return operate(tr, report, Operation::kCountQueued, [&] {
-    runStatement(tr, query, {"select count(*) from exp_sync_id", "where tabla_id=" + kTable});
+  std::int64_t distinct = 0;
+  Outcome outcome = operate(tr, report, Operation::kCountQueued, [&] {
+    runStatement(tr, query, {"select count(*), count(distinct id) from exp_sync_id", "where tabla_id=" + kTable});
+    distinct = query.Fields(1).AsInteger();
     return static_cast<std::int64_t>(query.Fields(0).AsInteger());
   });
+  if (outcome.kind == Outcome::Kind::kDeclined || outcome.kind == Outcome::Kind::kCommitted)
+    outcome.distinctDocuments = distinct;
+  return outcome;
 }
 
 }  // namespace tornavel::inventory

@@ -35,29 +35,43 @@ struct QueueRange {
   Filter warehouse;
 };
 
+// What the command line may ask of "Enviar" and "NO Enviar" beyond the
+// window's press; with neither, the operation is the press itself.
+struct QueueChoices {
+  bool listTouched = false;  // the rows the statement touched, in the outcome
+  bool onlyNew = false;      // "Enviar" leaves out the documents the queue holds already
+};
+
 // The statements' lines, as the server is sent them.
-std::vector<std::string> queueLines(Filter inventoryConcept, Filter warehouse);
+std::vector<std::string> queueLines(Filter inventoryConcept, Filter warehouse, bool onlyNew = false);
 std::vector<std::string> unqueueLines();
 
 // What an operation says of the rows it touched: "Se enviarán 3 documentos";
 // `simulated` when the change is rolled back, not committed ("Se enviarían").
 std::string queueMessage(Operation op, std::int64_t count, bool simulated = false);
+// The same, with what the outcome adds when asked for: the documents left
+// out as queued already, the distinct documents among the queue's rows.
+std::string queueMessage(const Outcome& outcome, bool simulated);
 
-// "Enviar": queues the documents of the range, in the open transaction or a
-// new one.
+// "Enviar": queues the documents of the range.
 Outcome queueDocuments(db::Transaction& tr, db::Statement& query, Report& report, const QueueRange& range);
 
 // "Enviar" for a caller whose filters were not picked from the company's
 // lists: the lists are read first, as the window reads them, and a filter
 // that names none of their records refuses the operation, as "Enviar" would
 // otherwise quietly queue nothing. Lists that cannot be read roll back.
-Outcome queueListedDocuments(db::Transaction& tr, db::Statement& query, Report& report, const QueueRange& range);
+// With a choice, the statement and the reads around it run in one snapshot
+// of the database, so that what they say agrees whatever other sessions
+// commit meanwhile.
+Outcome queueListedDocuments(db::Transaction& tr, db::Statement& query, Report& report, const QueueRange& range,
+                             const QueueChoices& choices = {});
 
 // "NO Enviar": takes every queued inventory document out of the queue.
-Outcome unqueueDocuments(db::Transaction& tr, db::Statement& query, Report& report);
+Outcome unqueueDocuments(db::Transaction& tr, db::Statement& query, Report& report, const QueueChoices& choices = {});
 
-// Counts the inventory documents standing in the queue, in a transaction
-// that may not write (`tr` is started so: it must not be active).
+// Counts the inventory documents standing in the queue, and the distinct
+// documents among them, in a transaction that may not write (`tr` is
+// started so: it must not be active).
 Outcome countQueued(db::Transaction& tr, db::Statement& query, Report& report);
 
 // The text an operation fails with when the program was asked to end while

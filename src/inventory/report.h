@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace tornavel::inventory {
 
@@ -14,6 +16,15 @@ enum class Operation {
   kQueue,        // "Enviar": the documents of a range go into the queue
   kUnqueue,      // "NO Enviar": every queued inventory document comes out
   kCountQueued,  // how many inventory documents stand in the queue; changes nothing
+};
+
+// One queue row an operation wrote or took out: the document it names, and
+// what the document is, when it still exists.
+struct TouchedDocument {
+  std::int32_t id = 0;
+  std::optional<std::string> date;  // AAAA-MM-DD; none when no such document exists any more
+  std::optional<std::int32_t> conceptId;
+  std::optional<std::int32_t> warehouseId;
 };
 
 struct Outcome {
@@ -27,6 +38,12 @@ struct Outcome {
   Operation op = Operation::kQueue;
   std::int64_t count = 0;  // the rows the statement touched, once counted
   std::string error;       // why it was rolled back or refused
+  // Only when asked for, once counted: the rows the statement touched, one
+  // for each of `count`; the documents of the range left out because the
+  // queue held them already; the distinct documents among the rows counted.
+  std::vector<TouchedDocument> touched;
+  std::optional<std::int64_t> alreadyQueued;
+  std::optional<std::int64_t> distinctDocuments;
 };
 
 class Report {

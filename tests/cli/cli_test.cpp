@@ -23,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <atomic>
 #include <vector>
 
 #include "cli/cli.h"
@@ -192,11 +193,12 @@ TEST_F(CliTest, PendientesCountsTheInventoryRowsOfTheQueue) {
   Outcome r = tornavel({"pendientes"});
   EXPECT_EQ(r.status, cli::kDone) << r.err;
   EXPECT_EQ(r.out, "Documentos de inventario en la cola: 0\n");
-  // A document queued twice stands there twice.
+  // A document queued twice stands there twice, and the distinct documents
+  // are said beside the rows.
   enqueue({101, 102, 102});
   r = tornavel({"pendientes"});
   EXPECT_EQ(r.status, cli::kDone) << r.err;
-  EXPECT_EQ(r.out, "Documentos de inventario en la cola: 3\n");
+  EXPECT_EQ(r.out, "Documentos de inventario en la cola: 3 (2 documentos distintos)\n");
 
   // Someone at work in Microsip has queued a document and not saved yet:
   // the count goes on with what is committed, without a conflict.
@@ -204,7 +206,7 @@ TEST_F(CliTest, PendientesCountsTheInventoryRowsOfTheQueue) {
   other.run("INSERT INTO exp_sync_id VALUES (1012, 104, 'U')");
   r = tornavel({"pendientes"});
   EXPECT_EQ(r.status, cli::kDone) << r.err;
-  EXPECT_EQ(r.out, "Documentos de inventario en la cola: 3\n");
+  EXPECT_EQ(r.out, "Documentos de inventario en la cola: 3 (2 documentos distintos)\n");
   other.tr.Rollback();
 }
 
@@ -226,6 +228,139 @@ TEST_F(CliTest, SimularTellsTheCountAndLeavesTheQueueAsItWas) {
   const Outcome r = tornavel({"no-enviar", "--simular"});
   EXPECT_EQ(r.out, "Ya no se enviaría un documento\n");
   EXPECT_EQ(queue().size(), 2u);
+}
+
+// The ids --concepto and --almacen take, as nothing else shows them: the
+// window's lists, read, cut and ordered as the window reads them.
+TEST_F(CliTest, ConceptosAndAlmacenesListTheIdsTheFiltersTake) {
+  db_->exec({
+      "INSERT INTO conceptos_in VALUES (30, 'E', 'Ajuste')",
+      "INSERT INTO almacenes VALUES (3, 'Sur', 'N')",
+  });
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      // Entries before exits, each by name.
+      {{"conceptos"}, "30\tEntrada - Ajuste\n10\tEntrada - Compra\n20\tSalida  - Venta\n"},
+      {{"almacenes"}, "1\tCentro\tpredeterminado\n2\tNorte\n3\tSur\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const Outcome r = tornavel(c.args);
+    EXPECT_EQ(r.status, cli::kDone) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, c.out);
+  }
+  // A company with none lists none, and neither order takes an operation's options.
+  db_->exec({"DELETE FROM doctos_in", "DELETE FROM almacenes"});
+  EXPECT_EQ(tornavel({"almacenes"}).out, "");
+  EXPECT_EQ(tornavel({"conceptos", "--simular"}).status, cli::kUsage);
+  EXPECT_EQ(queue(), std::vector<std::string>{"1013|7|U"});
+}
+
+// --detalle lists exactly the rows the statement wrote or took out: not the
+// rows queued before, nor those another session is writing meanwhile.
+TEST_F(CliTest, DetalleListsExactlyTheRowsTheStatementTouched) {
+  enqueue({101});  // queued before, by someone else
+  Session other(db_->path());
+  other.run("INSERT INTO doctos_in VALUES (106, '2026-12-06', 10, 1)");
+  other.run("INSERT INTO exp_sync_id VALUES (1012, 103, 'U')");
+  const std::string touched =
+      "101\t2026-12-01\t10\t1\n102\t2026-12-05\t20\t1\n103\t2026-12-05\t10\t2\n104\t2026-12-10\t10\t1\n";
+  Outcome r = tornavel(plus(kDecember, {"--detalle", "--simular"}));
+  EXPECT_EQ(r.status, cli::kDone) << r.err;
+  EXPECT_EQ(r.out, touched + "Se enviarían 4 documentos\n");
+  r = tornavel(plus(kDecember, {"--detalle", "--almacen", "2"}));
+  EXPECT_EQ(r.status, cli::kDone) << r.err;
+  EXPECT_EQ(r.out, "103\t2026-12-05\t10\t2\nSe enviará un documento\n");
+  other.tr.Commit();
+
+  // Taken out: every row, a row whose document is gone by its id alone; the
+  // row another session is writing is not among them, and stays.
+  enqueue({999});
+  Session another(db_->path());
+  another.run("INSERT INTO exp_sync_id VALUES (1012, 104, 'U')");
+  r = tornavel({"no-enviar", "--detalle"});
+  EXPECT_EQ(r.status, cli::kDone) << r.err;
+  EXPECT_EQ(r.out,
+            "101\t2026-12-01\t10\t1\n103\t2026-12-05\t10\t2\n103\t2026-12-05\t10\t2\n999\n"
+            "Ya NO se enviarán 4 documentos\n");
+  another.tr.Commit();
+  EXPECT_EQ(queue(), (std::vector<std::string>{"1012|104|U", "1013|7|U"}));
+}
+
+// With others inserting documents and queue rows all the while, each run's
+// lines are as many as its count says.
+TEST_F(CliTest, DetalleAgreesWithItsCountWhileOthersWrite) {
+  std::atomic<bool> done{false};
+  std::string writerFailed;
+  std::thread writer([&] {
+    try {
+      Session s(db_->path());
+      for (int id = 2000; !done && id < 2000 + 100000; ++id) {
+        s.tr.StartTransaction();
+        s.run("INSERT INTO doctos_in VALUES (" + std::to_string(id) + ", '2026-12-03', 10, 1)");
+        s.run("INSERT INTO exp_sync_id VALUES (1012, " + std::to_string(id) + ", 'U')");
+        s.tr.Commit();
+      }
+    } catch (const std::exception& e) {
+      writerFailed = e.what();
+    }
+  });
+  for (const auto& args : {plus(kDecember, {"--detalle"}), std::vector<std::string>{"no-enviar", "--detalle"},
+                           plus(kDecember, {"--detalle", "--solo-nuevos"})}) {
+    for (int run = 0; run < 3; ++run) {
+      const Outcome r = tornavel(args);
+      EXPECT_EQ(r.status, cli::kDone) << r.err;
+      std::vector<std::string> lines;
+      std::istringstream in(r.out);
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+      ASSERT_FALSE(lines.empty());
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(lines.back(), m, std::regex("(\\d+) documentos?|un documento"))) << lines.back();
+      const std::size_t count = m[1].matched ? std::stoul(m[1].str()) : 1;
+      EXPECT_EQ(lines.size() - 1, count) << r.out;
+    }
+  }
+  done = true;
+  writer.join();
+  EXPECT_EQ(writerFailed, "");
+}
+
+// A retried or catching-up job queues nothing twice, and says what it left.
+TEST_F(CliTest, SoloNuevosLeavesTheQueuedDocumentsOut) {
+  enqueue({101, 102, 102});
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+    std::vector<std::string> queued;  // ids of table 1012, in order
+  };
+  const std::vector<Case> cases = {
+      {plus(kDecember, {"--solo-nuevos", "--simular"}),
+       "Se enviarían 2 documentos; se dejarían 2 que ya estaban en la cola\n",
+       {"101", "102", "102"}},
+      {plus(kDecember, {"--solo-nuevos", "--almacen", "2"}),
+       "Se enviará un documento; se dejaron 0 que ya estaban en la cola\n",
+       {"101", "102", "102", "103"}},
+      {plus(kDecember, {"--solo-nuevos", "--detalle"}),
+       "104\t2026-12-10\t10\t1\nSe enviará un documento; se dejaron 3 que ya estaban en la cola\n",
+       {"101", "102", "102", "103", "104"}},
+      {plus(kDecember, {"--solo-nuevos", "--concepto", "20"}),
+       "Se enviarán 0 documentos; se dejó 1 que ya estaba en la cola\n",
+       {"101", "102", "102", "103", "104"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    const Outcome r = tornavel(c.args);
+    EXPECT_EQ(r.status, cli::kDone) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    std::vector<std::string> expected;
+    for (const std::string& id : c.queued) expected.push_back("1012|" + id + "|U");
+    expected.push_back("1013|7|U");
+    EXPECT_EQ(queue(), expected);
+  }
 }
 
 // As the system's own tools do: the one line that matters, and where the

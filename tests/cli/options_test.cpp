@@ -72,8 +72,8 @@ TEST(ParseOptions, AcceptsEachCommandWithItsOptions) {
 
 TEST(ParseOptions, RefusesWithOneLineSayingWhat) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{}, "falta la orden: enviar, no-enviar o pendientes"},
-      {{"--simular"}, "falta la orden: enviar, no-enviar o pendientes"},
+      {{}, "falta la orden: enviar, no-enviar, pendientes, conceptos o almacenes"},
+      {{"--simular"}, "falta la orden: enviar, no-enviar, pendientes, conceptos o almacenes"},
       {{"borrar"}, "orden desconocida: \"borrar\""},
       {{"pendientes", "no-enviar"}, "argumento de más: \"no-enviar\""},
       {{"no-enviar", "--password", "x"}, "opción desconocida: --password"},
