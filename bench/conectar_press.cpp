@@ -21,6 +21,7 @@
 #include "app/mainwindow.h"
 #include "app/qtmessagebox.h"
 #include "app/startup.h"
+#include "app/waitcursor.h"
 #include "settings/platform.h"
 
 namespace {

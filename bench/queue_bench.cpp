@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/messagebox.h"
+#include "app/boxreport.h"
 #include "db/database.h"
 #include "inventory/queue.h"
 #include "support/fbtest.h"

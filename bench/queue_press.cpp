@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/boxreport.h"
 #include "app/messagebox.h"
 #include "db/database.h"
 #include "inventory/queue.h"

@@ -12,10 +12,13 @@
 #include <QScreen>
 
 #include "app/boldlabel.h"
+#include "app/boxreport.h"
 #include "app/conectabd.h"
 #include "app/datepicker.h"
+#include "app/errorhandler.h"
 #include "app/logo.h"
 #include "app/lookupcombo.h"
+#include "app/mensaje.h"
 #include "app/messagebox.h"
 #include "app/windowstyle.h"
 #include "inventory/queue.h"

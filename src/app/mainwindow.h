@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/datepicker.h"
+#include "app/idlebox.h"
 #include "app/messagebox.h"
 #include "db/database.h"
 #include "inventory/lists.h"

@@ -18,6 +18,7 @@
 #include "app/display.h"
 #include "app/mainwindow.h"
 #include "app/qtmessagebox.h"
+#include "app/waitcursor.h"
 #include "app/warmup.h"
 #include "session/version.h"
 #include "db/database.h"

@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "app/errorhandler.h"
 #include "app/lookupcombo.h"
+#include "app/mensaje.h"
 #include "app/messagebox.h"
 #include "app/startup.h"
 #include "app/window_fixture.h"
