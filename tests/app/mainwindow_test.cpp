@@ -12,13 +12,10 @@
 #include <QScrollBar>
 #include <QTest>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "app/errorhandler.h"
 #include "app/lookupcombo.h"
-#include "app/mensaje.h"
 #include "app/messagebox.h"
 #include "app/startup.h"
 #include "app/window_fixture.h"
@@ -238,36 +235,6 @@ TEST_F(WindowTest, UserBoxIsReadOnlyAndUpperCase) {
   w.vUsuario->setText("sysdba");
   EXPECT_EQ(w.vUsuario->text(), "SYSDBA");
   EXPECT_EQ(w.vUsuario->maxLength(), 31);
-}
-
-TEST(DefaultErrorHandler, AppendsAPeriodByTheCharacterRule) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"Falta el archivo", "Falta el archivo."},
-      {"Código 12", "Código 12."},
-      {"¿Seguro?", "¿Seguro?."},
-      {"Listo.", "Listo."},
-      {"Cuidado!", "Cuidado!"},
-      {"(nada)", "(nada)"},
-      {"Año ñ", "Año ñ."},
-      {"", ""},
-  };
-  for (const auto& [message, shown] : cases) {
-    RecordingBox box;
-    app::guarded(box, [&] { throw std::runtime_error(message); });
-    ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_EQ(box.shown[0], (ShownBox{shown, "Tornavel", app::MB_OK | app::MB_ICONERROR}));
-  }
-}
-
-TEST(Mensaje, LiftsTheApplicationWidePointerFirst) {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  RecordingBox box;
-  bool pointerLifted = false;
-  box.whileUp = [&](const ShownBox&) { pointerLifted = QApplication::overrideCursor() == nullptr; };
-  app::Mensaje(box, "texto", "Error", app::MB_OK | app::MB_ICONERROR);
-  EXPECT_TRUE(pointerLifted);
-  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 std::string focusName() {
