@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # What the stages of scripts/test-windows share: Wine, the scratch folder and
-# what ends with the script, the prefixes, the private server, Sondel's folder
-# with the demo company, a desktop and the keyboard that works the window.
+# what ends with the script, the prefixes and what goes into them, and an X
+# server. What one file's stages alone use is in that file.
 # Sourced by scripts/test-windows after it has set `root` and `arch`.
 
 # Debian's wine packages keep their programs out of PATH.
@@ -159,56 +159,6 @@ cross_include() {
     echo "$work/include"
 }
 
-# isql-fb on a database of the private server, as SYSDBA.
-server_isql() {
-    local database=$1
-    shift
-    isql-fb -q -u SYSDBA -p "$TORNAVEL_FB_PASSWORD" "$TORNAVEL_FB_HOST:$TORNAVEL_FB_DATADIR/$database" "$@"
-}
-
-# DEMO, the demo company of scripts/demo, made on the private server once,
-# and the Sondel folder (C:\Sondel) and catalogue in WINEPREFIX that name it.
-company() {
-    local sql=$work/company.sql
-    if [[ ! -f $TORNAVEL_FB_DATADIR/DEMO.fdb ]]; then
-        sed -e "s|@DATABASE@|$TORNAVEL_FB_HOST:$TORNAVEL_FB_DATADIR/DEMO.fdb|" \
-            -e "s|USER 'SYSDBA'|USER 'SYSDBA' PASSWORD '$TORNAVEL_FB_PASSWORD'|" \
-            "$root/scripts/demo-company.sql" >"$sql"
-        isql-fb -q -b -i "$sql" >"$work/company.log" 2>&1 || { cat "$work/company.log" >&2; exit 1; }
-    fi
-    sondel_folder "$(c_drive)/Sondel" "$WINEPREFIX" DEMO DEMO "$TORNAVEL_FB_DATADIR" "$TORNAVEL_FB_HOST"
-}
-
-# The rows standing in the demo company's queue.
-queue_rows() {
-    server_isql DEMO.fdb <<<'select count(*) from exp_sync_id;' | tr -dc '0-9'
-}
-
-# True once a program other than isql is connected to the demo company with
-# both lists read and the loading's transaction ended: its statement last
-# read a list, and it has no transaction open.
-company_loaded() {
-    local n
-    n=$(server_isql DEMO.fdb <<'SQL' | tr -dc '0-9'
-select count(*) from mon$attachments a
- where a.mon$attachment_id <> current_connection
-   and exists (select 1 from mon$statements s where s.mon$attachment_id = a.mon$attachment_id
-                and (s.mon$sql_text containing 'conceptos_in' or s.mon$sql_text containing 'almacenes'))
-   and not exists (select 1 from mon$transactions t where t.mon$attachment_id = a.mon$attachment_id);
-SQL
-    )
-    [[ $n =~ ^[1-9] ]]
-}
-
-# True when nothing but isql (and the server's own) is attached to the demo company.
-company_unattached() {
-    local n
-    # shellcheck disable=SC2016 # SQL, not the shell's
-    n=$(server_isql DEMO.fdb <<<'select count(*) from mon$attachments where mon$attachment_id <> current_connection
- and mon$system_flag = 0;' | tr -dc '0-9')
-    [[ $n == 0 ]]
-}
-
 # start_x: an X server of the script's own on a free display, in `display`;
 # its id is in own_pids and in `desktop`, for stop_own.
 start_x() {
@@ -218,67 +168,6 @@ start_x() {
     desktop=("$last_pid")
     wait_for 30 test -s "$number" || { fail "Xvfb did not start"; return 1; }
     display=:$(<"$number")
-}
-
-# start_desktop: that X server with a window manager, once the manager has
-# started.
-start_desktop() {
-    local ready=$work/wm-ready.$BASHPID
-    start_x || return 1
-    rm -f "$ready"
-    DISPLAY=$display start_own openbox --startup "touch $ready" >/dev/null 2>&1
-    desktop+=("$last_pid")
-    wait_for 30 test -e "$ready" || { fail "openbox did not start"; return 1; }
-}
-
-# conectar PASSWORD: types the password into the window "Tornavel 1.22" on
-# `display` and presses "Conectar" from the keyboard (Tab, then space), once
-# the window is mapped and has the keyboard; prints the window's id. Fails
-# when no window showed. What the press did is for the caller to wait for.
-conectar() {
-    local password=$1 win
-    # The mapped window: a toolkit may hold other, hidden ones of that name.
-    win=$(DISPLAY=$display timeout 60 xdotool search --sync --onlyvisible --name '^Tornavel 1\.22$' | head -1) ||
-        return 1
-    DISPLAY=$display xdotool windowactivate "$win" 2>/dev/null || true
-    wait_for 30 has_keyboard "$win" || return 1
-    DISPLAY=$display xdotool type --delay 50 "$password"
-    DISPLAY=$display xdotool key Tab space
-    echo "$win"
-}
-# Active, and with the keyboard's focus: the window manager names a window
-# active as it offers it the focus, and Wine and Qt take the focus themselves
-# after that; keys typed in between go nowhere.
-has_keyboard() {
-    [[ $(DISPLAY=$display xdotool getactivewindow 2>/dev/null) == "$1" &&
-        $(DISPLAY=$display xdotool getwindowfocus 2>/dev/null) == "$1" ]]
-}
-
-# snapshot NAME: the whole screen of `display`, for a stage that failed, in
-# build/windows/failures/NAME.png.
-snapshot() {
-    local out=$root/build/windows/failures/$1.png
-    mkdir -p "${out%/*}"
-    DISPLAY=$display timeout 30 import -window root "$out" 2>/dev/null && echo "the screen then: $out" >&2
-}
-
-# photograph WIN OUT: the window as it stands once it has stopped changing,
-# with the frame the window manager gives it (without, should the frame not
-# be found).
-photograph() {
-    local win=$1 out=$2 last=$work/shot-last.png now=$work/shot-now.png i
-    rm -f "$last"
-    for ((i = 0; i < 50; i++)); do
-        DISPLAY=$display timeout 30 import -frame -window "$win" "$now" 2>/dev/null ||
-            DISPLAY=$display timeout 30 import -window "$win" "$now" || return 1
-        if [[ -f $last ]] && cmp -s "$last" "$now"; then
-            mv "$now" "$out"
-            return 0
-        fi
-        mv "$now" "$last"
-        sleep 0.2
-    done
-    mv "$last" "$out"
 }
 
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tornavel'
