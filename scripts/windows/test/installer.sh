@@ -199,3 +199,36 @@ stage_signing() {
     osslsigncode verify -in "$built_setup" >/dev/null 2>&1 && fail "the unsigned installer carries a signature"
     return 0
 }
+
+# What these stages share: where Windows keeps Tornavel's uninstall entry and
+# shortcuts, and the removal.
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tornavel'
+shortcuts=('C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Tornavel.lnk'
+    'C:\users\Public\Desktop\Tornavel.lnk')
+
+# The uninstaller copies itself away and returns at once; the wineserver
+# stays until its last process has ended.
+uninstall() {
+    "$wine" "$(program_dir_windows)\\uninstall.exe" /S
+    "$wineserver" -w
+}
+
+# check_uninstalled FILE...: nothing of Tornavel's is left in WINEPREFIX (its
+# folder, shortcuts and registry keys), and each FILE (below C:), which is not
+# Tornavel's, is still there.
+check_uninstalled() {
+    local lnk f dir
+    dir=$(program_dir)
+    [[ ! -e $dir ]] || fail "left behind: $(find "$dir" | sed 1d | tr '\n' ' ')"
+    for lnk in "${shortcuts[@]}"; do
+        lnk=${lnk//\\//}
+        [[ ! -e $(c_drive)/${lnk#C:/} ]] || fail "left behind: $lnk"
+    done
+    if "$wine64" reg query "$uninstall_key" /reg:32 >/dev/null 2>&1; then fail "the uninstall entry is still there"; fi
+    if "$wine64" reg query 'HKLM\Software\Tornavel' /reg:32 >/dev/null 2>&1; then
+        fail "Tornavel's settings key is still there"
+    fi
+    for f in "$@"; do
+        [[ -f $(c_drive)/$f ]] || fail "the uninstaller removed C:/$f, which is not Tornavel's"
+    done
+}
