@@ -64,3 +64,12 @@ stage_ending() {
         esac
     done
 }
+
+# The Firebird header for the cross compiler, in a folder of its own: ibase.h
+# is the same header on both systems, but the cross compiler must see it
+# alone, not the rest of the Linux headers beside it.
+cross_include() {
+    mkdir -p "$work/include"
+    ln -sf /usr/include/ibase.h "$work/include/ibase.h"
+    echo "$work/include"
+}

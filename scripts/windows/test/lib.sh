@@ -150,15 +150,6 @@ install_bridge() {
     cp "$bridge_dll" "$(c_drive)/windows/$system/fbclient.dll"
 }
 
-# The Firebird header for the cross compiler, in a folder of its own: ibase.h
-# is the same header on both systems, but the cross compiler must see it
-# alone, not the rest of the Linux headers beside it.
-cross_include() {
-    mkdir -p "$work/include"
-    ln -sf /usr/include/ibase.h "$work/include/ibase.h"
-    echo "$work/include"
-}
-
 # start_x: an X server of the script's own on a free display, in `display`;
 # its id is in own_pids and in `desktop`, for stop_own.
 start_x() {
