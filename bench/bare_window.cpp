@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "session/version.h"
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QWidget w;
-  w.setWindowTitle(QStringLiteral("Tornavel 1.22"));
+  w.setWindowTitle(QStringLiteral(TORNAVEL_WINDOW_TITLE));
   w.setFixedSize(439, 348);
   w.show();
   return QApplication::exec();

@@ -6,10 +6,12 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "session/version.h"
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QWidget w;
-  w.setWindowTitle(QStringLiteral("Tornavel 1.22"));
+  w.setWindowTitle(QStringLiteral(TORNAVEL_WINDOW_TITLE));
   w.setFixedSize(439, 348);
   QLabel label(QStringLiteral("Usuario"), &w);
   label.move(16, 16);

@@ -24,6 +24,7 @@
 #include "inventory/queue.h"
 #include "session/company.h"
 #include "session/startuptexts.h"
+#include "session/version.h"
 
 // The logo lives in this library's resources, which a static library must
 // register itself.
@@ -100,7 +101,7 @@ TfMainInv::TfMainInv(MessageBox& box, const settings::Platform& platform, Seams 
       seams_(std::move(seams)) {
   initResources();
   setObjectName(QStringLiteral("fMainInv"));
-  setWindowTitle(QStringLiteral("Tornavel 1.22"));
+  setWindowTitle(QStringLiteral(TORNAVEL_WINDOW_TITLE));
   setFixedSize(439, 348);
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);

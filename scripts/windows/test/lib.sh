@@ -21,6 +21,8 @@ program_wine=$wine
 triple=$arch-w64-mingw32
 jobs=$(($(nproc) < 2 ? $(nproc) : 2))
 version=$(sed -n 's/^project(tornavel VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+# The window's caption, from where the build takes it.
+title=$(sed -n 's/^set(TORNAVEL_WINDOW_TITLE "\(.*\)")$/\1/p' "$root/CMakeLists.txt")
 cache=${TORNAVEL_CACHE:-$HOME/.cache/tornavel}
 # The Linux build that the settings, cli and screenshot stages compare with.
 native=$root/build/wine-compare

@@ -275,14 +275,14 @@ start_desktop() {
     wait_for 30 test -e "$ready" || { fail "openbox did not start"; return 1; }
 }
 
-# conectar PASSWORD: types the password into the window "Tornavel 1.22" on
+# conectar PASSWORD: types the password into the window named `title` on
 # `display` and presses "Conectar" from the keyboard (Tab, then space), once
 # the window is mapped and has the keyboard; prints the window's id. Fails
 # when no window showed. What the press did is for the caller to wait for.
 conectar() {
     local password=$1 win
     # The mapped window: a toolkit may hold other, hidden ones of that name.
-    win=$(DISPLAY=$display timeout 60 xdotool search --sync --onlyvisible --name '^Tornavel 1\.22$' | head -1) ||
+    win=$(DISPLAY=$display timeout 60 xdotool search --sync --onlyvisible --name "^${title//./\\.}\$" | head -1) ||
         return 1
     DISPLAY=$display xdotool windowactivate "$win" 2>/dev/null || true
     wait_for 30 has_keyboard "$win" || return 1
