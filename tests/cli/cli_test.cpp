@@ -1092,13 +1092,16 @@ TEST_F(CliTest, ARegistroThatCannotBeWrittenAtTheEndKeepsTheRunsStatus) {
 TEST_F(CliTest, RelativePathsAreTheStartFoldersWhateverCarpetaSays) {
   TempDir home;
   std::filesystem::create_directory(home.path() / "sub");
-  passwordFile(home.path(), "sub/clave", FbServer::password() + "\n", 0600, RunAs{::geteuid(), ::getegid()});
   Invocation inv;
   inv.cwd = home.path().string();
-  inv.env["ISC_PASSWORD"] = std::nullopt;
-  const Outcome r = tornavel({"pendientes", "--carpeta", sondel_.path().string(), "--contrasena-archivo", "sub/clave",
-                              "--registro", "sub/run.log"},
-                             inv);
+  std::vector<std::string> args = {"pendientes", "--carpeta", sondel_.path().string(), "--registro", "sub/run.log"};
+  // A file's mode says nothing to the Windows program, which reads its access list.
+  if (linuxProgram()) {
+    passwordFile(home.path(), "sub/clave", FbServer::password() + "\n", 0600, RunAs{::geteuid(), ::getegid()});
+    inv.env["ISC_PASSWORD"] = std::nullopt;
+    args.insert(args.end(), {"--contrasena-archivo", "sub/clave"});
+  }
+  const Outcome r = tornavel(args, inv);
   EXPECT_EQ(r.status, cli::kDone) << r.err;
   EXPECT_EQ(r.out, "Documentos de inventario en la cola: 0\n");
   EXPECT_EQ(journalLines(home.path() / "sub" / "run.log").size(), 1u);
