@@ -20,11 +20,11 @@ class ClientCall {
  public:
   ClientCall(const ClientApi* api, isc_db_handle attachment) : cancellable_(true) {
     begin();
-    ending::callBegins(api, attachment);
+    ending::markCallUnderWay(api, attachment);
     errno = 0;  // last, right before the call: see begin()
   }
   ~ClientCall() {
-    if (cancellable_) ending::callEnds();
+    if (cancellable_) ending::clearCallUnderWay();
     busy::close();
   }
   ClientCall(const ClientCall&) = delete;

@@ -115,7 +115,7 @@ void Database::Close() {
   }
   for (Statement* s : statements_) s->forget();
   ISC_STATUS_ARRAY st = {};
-  ending::callEnding(st, [&] {
+  ending::retryIfCancelled(st, [&] {
     const ClientCall call(api_, handle_);
     api_->detach_database(st, &handle_);
   });

@@ -23,17 +23,17 @@ inline constinit CallUnderWay callUnderWay;
 // Release and acquire are all the cancel needs: nothing checks for a request
 // between these stores and the call, so a cancel that reads the attachment
 // just before it is stored misses that call whatever the ordering.
-inline void callBegins(const ClientApi* api, isc_db_handle attachment) {
+inline void markCallUnderWay(const ClientApi* api, isc_db_handle attachment) {
   callUnderWay.api.store(api, std::memory_order_release);
   callUnderWay.attachment.store(attachment, std::memory_order_release);
 }
-inline void callEnds() { callUnderWay.attachment.store(0, std::memory_order_release); }
+inline void clearCallUnderWay() { callUnderWay.attachment.store(0, std::memory_order_release); }
 
 // A call that ends something (a rollback, a detach) is made once more when a
 // request to end cancelled it: the cancel was meant for work that was under
 // way, and ending is what it asked for.
 template <class Call>
-void callEnding(ISC_STATUS* st, Call call) {
+void retryIfCancelled(ISC_STATUS* st, Call call) {
   call();
   if (st[0] == 1 && st[1] == isc_cancelled) {
     for (int i = 0; i < ISC_STATUS_LENGTH; ++i) st[i] = 0;

@@ -74,7 +74,7 @@ void Transaction::Rollback() {
     // The rollback ends the cursor anyway.
   }
   ISC_STATUS_ARRAY st = {};
-  ending::callEnding(st, [&] {
+  ending::retryIfCancelled(st, [&] {
     const ClientCall call(db().api_, db().handle_);
     db().api_->rollback_transaction(st, &handle_);
   });
