@@ -1,7 +1,8 @@
 #pragma once
 // The one window of the program. It owns every control and the database
 // objects, and wires each event to the routines that do the work; those
-// routines live in settings/, db/ and inventory/ so they can be tested alone.
+// routines live in session/, settings/, inventory/ and db/ so they can be
+// tested alone.
 
 #include <QDate>
 #include <QWidget>

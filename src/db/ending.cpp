@@ -67,7 +67,7 @@ State& state() {
 // the thread doing the work comes back to end the program. Only a call under
 // way: a cancel sent to an idle attachment would fail its next call, which
 // may be the rollback. A call that ends just as it is cancelled leaves that
-// to its next call; rollback and detach are made again then (clienttext.h).
+// to its next call; rollback and detach are made again then (endingcall.h).
 void handleRequest() {
   State& s = state();
   if (s.requested.exchange(true)) return;

@@ -20,8 +20,9 @@ std::vector<std::string> rangeLines(Filter inventoryConcept, Filter warehouse) {
   return lines;
 }
 
-// Runs one statement in the open transaction (or a new one) and returns the
-// rows it touched; neither commits nor rolls back.
+// Starts the operation's transaction (operate has ended any that was open),
+// runs one statement in it and returns the rows it touched; neither commits
+// nor rolls back.
 std::int64_t runStatement(db::Transaction& tr, db::Statement& query, const std::vector<std::string>& lines,
                           const std::function<void()>& bind = {}) {
   tr.StartTransaction();

@@ -53,7 +53,8 @@ std::string queueMessage(Operation op, std::int64_t count, bool simulated = fals
 // out as queued already, the distinct documents among the queue's rows.
 std::string queueMessage(const Outcome& outcome, bool simulated);
 
-// "Enviar": queues the documents of the range.
+// "Enviar": queues the documents of the range, in a transaction of its own
+// (one that `tr` still had open is rolled back first).
 Outcome queueDocuments(db::Transaction& tr, db::Statement& query, Report& report, const QueueRange& range);
 
 // "Enviar" for a caller whose filters were not picked from the company's
