@@ -282,7 +282,7 @@ void TfMainInv::vPassChange() { bConecta->setEnabled(!vPass->text().isEmpty()); 
 
 void TfMainInv::mConceptosCalcFields(const inventory::Concept& record, std::string& nomTipo) const {
   nomTipo.clear();
-  inventory::appendNomTipo(record, nomTipo);
+  inventory::appendDisplayName(record, nomTipo);
 }
 
 void TfMainInv::refreshCombos(std::int32_t defaultAlm) {

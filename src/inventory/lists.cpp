@@ -49,7 +49,7 @@ void WarehouseList::Append(std::int32_t id, std::string_view name) {
   records_.push_back({id, texts_.keep(cutText(name, kWarehouseNameSize))});
 }
 
-void appendNomTipo(const Concept& c, std::string& out) {
+void appendDisplayName(const Concept& c, std::string& out) {
   std::string_view prefix;
   if (c.Tipo == "E")
     prefix = "Entrada - ";
@@ -64,7 +64,7 @@ void appendNomTipo(const Concept& c, std::string& out) {
 
 std::string NomTipo(const Concept& c) {
   std::string shown;
-  appendNomTipo(c, shown);
+  appendDisplayName(c, shown);
   return shown;
 }
 

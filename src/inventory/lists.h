@@ -104,7 +104,7 @@ class WarehouseList : public MemList<Warehouse> {
 // the name; empty for a nature other than "E" or "S".
 std::string NomTipo(const Concept& c);
 // The same, appended to `out`.
-void appendNomTipo(const Concept& c, std::string& out);
+void appendDisplayName(const Concept& c, std::string& out);
 
 // Where among `ids` the record lies whose id text `value` is: plain decimal
 // digits, a leading minus sign for a negative id, nothing else ("07" and
