@@ -285,7 +285,7 @@ void TfMainInv::mConceptosCalcFields(const inventory::Concept& record, std::stri
   inventory::appendDisplayName(record, nomTipo);
 }
 
-void TfMainInv::refreshCombos(std::int32_t defaultAlm) {
+void TfMainInv::refreshCombos(std::int32_t defaultWarehouse) {
   // Room for every text at once: a buffer grown as it goes copies itself over and again.
   std::size_t bytes = 0;
   for (const inventory::Concept& c : mConceptos.records()) bytes += c.Nombre.size() + inventory::kNatureShownSize;
@@ -303,11 +303,11 @@ void TfMainInv::refreshCombos(std::int32_t defaultAlm) {
   warehouses.reserve(mAlm.records().size(), bytes);
   for (const inventory::Warehouse& a : mAlm.records()) warehouses.add(a.id, a.Nombre);
   vAlm->setEntries(mAlm.Active(), std::move(warehouses));
-  if (defaultAlm > 0) vAlm->setValue(std::to_string(defaultAlm));
+  if (defaultWarehouse > 0) vAlm->setValue(std::to_string(defaultWarehouse));
 }
 
 void TfMainInv::bConectaClick() {
-  std::int32_t defaultAlm = 0;
+  std::int32_t defaultWarehouse = 0;
   // The box's own text is the only copy of the password the window keeps.
   if (!ConectaBD(LocalDB, TranUPD, vUsuario->text().toStdString(), typedPassword(vPass->text()).view(), box_)) return;
   // The combos follow their lists again only at the end, once each, even
@@ -323,15 +323,15 @@ void TfMainInv::bConectaClick() {
     vAlm->setEntries(mAlm.Active(), {});
     // Each press starts a transaction of its own and, being read committed,
     // sees the rows it would have seen in the loading's.
-    inventory::loadLists(TranUPD, Query, mAlm, mConceptos, defaultAlm);
+    inventory::loadLists(TranUPD, Query, mAlm, mConceptos, defaultWarehouse);
     vConInv->update();
     bEnviar->setEnabled(true);
     bNoEnviar->setEnabled(true);
   } catch (...) {
-    refreshCombos(defaultAlm);
+    refreshCombos(defaultWarehouse);
     throw;
   }
-  refreshCombos(defaultAlm);
+  refreshCombos(defaultWarehouse);
 }
 
 void TfMainInv::bEnviarClick() {

@@ -101,7 +101,7 @@ class TfMainInv : public QWidget {
   void linkCaptions();  // buddies, accessible names, tab order
   void DefineConexion(const session::Company& c);
   void readSettings();
-  void refreshCombos(std::int32_t defaultAlm);
+  void refreshCombos(std::int32_t defaultWarehouse);
   // Every handler runs under the default error handler.
   void handle(const std::function<void()>& handler);
 

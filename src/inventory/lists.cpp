@@ -124,7 +124,7 @@ void readThenKeep(db::Statement& query, KeepRow keepRow) {
 
 }  // namespace
 
-void loadWarehouses(db::Statement& query, WarehouseList& warehouses, std::int32_t& defaultId) {
+void loadWarehouses(db::Statement& query, WarehouseList& warehouses, std::int32_t& defaultWarehouse) {
   query.Close();
   query.SQL().Clear();
   query.SQL().Add("select almacen_id,nombre, es_predet");
@@ -135,7 +135,7 @@ void loadWarehouses(db::Statement& query, WarehouseList& warehouses, std::int32_
   readThenKeep(query, [&](std::string_view row) {
     const std::int32_t rowId = id.of(row).AsInteger();
     warehouses.Append(rowId, name.of(row).text(nameRoom));
-    if (isDefault.of(row).text(flagRoom) == "S") defaultId = rowId;
+    if (isDefault.of(row).text(flagRoom) == "S") defaultWarehouse = rowId;
   });
 }
 
@@ -154,10 +154,10 @@ void loadConcepts(db::Statement& query, ConceptList& concepts) {
 }
 
 void loadLists(db::Transaction& tr, db::Statement& query, WarehouseList& warehouses, ConceptList& concepts,
-               std::int32_t& defaultId) {
+               std::int32_t& defaultWarehouse) {
   try {
     tr.StartTransaction();
-    loadWarehouses(query, warehouses, defaultId);
+    loadWarehouses(query, warehouses, defaultWarehouse);
     loadConcepts(query, concepts);
     tr.Commit();
   } catch (...) {

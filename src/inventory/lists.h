@@ -115,10 +115,10 @@ std::optional<std::size_t> findId(const std::string& value, const std::vector<st
 // is neither "-1" nor the id text of one of its records becomes "-1".
 std::string lookupValue(const std::string& value, bool listOpen, const std::vector<std::int32_t>& ids);
 
-// Reads every warehouse into `warehouses` (already open); `defaultId` takes the id
-// of each row whose flag is exactly "S", so the last one read wins, and
-// keeps what it had when a later row fails.
-void loadWarehouses(db::Statement& query, WarehouseList& warehouses, std::int32_t& defaultId);
+// Reads every warehouse into `warehouses` (already open); `defaultWarehouse`
+// takes the id of each row whose flag is exactly "S", so the last one read
+// wins, and keeps what it had when a later row fails.
+void loadWarehouses(db::Statement& query, WarehouseList& warehouses, std::int32_t& defaultWarehouse);
 
 // Reads the concepts, entries before exits and each by name, into
 // `concepts` (already open). The statement is left open after the last row.
@@ -131,6 +131,6 @@ void loadConcepts(db::Statement& query, ConceptList& concepts);
 // loading's error goes on, not the rollback's; what was read before the
 // failure stays in the lists (both already open).
 void loadLists(db::Transaction& tr, db::Statement& query, WarehouseList& warehouses, ConceptList& concepts,
-               std::int32_t& defaultId);
+               std::int32_t& defaultWarehouse);
 
 }  // namespace tornavel::inventory

@@ -221,10 +221,10 @@ Outcome queueListedDocuments(db::Transaction& tr, db::Statement& query, Report& 
   WarehouseList warehouses;
   ConceptList concepts;
   try {
-    std::int32_t defaultId = 0;
+    std::int32_t defaultWarehouse = 0;
     warehouses.Open();
     concepts.Open();
-    loadLists(tr, query, warehouses, concepts, defaultId);
+    loadLists(tr, query, warehouses, concepts, defaultWarehouse);
   } catch (const std::exception& e) {
     return {Outcome::Kind::kRolledBack, Operation::kQueue, 0, e.what()};
   }
