@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "db/database.h"
 #include "db/ending.h"
@@ -67,6 +68,21 @@ Outcome operate(db::Transaction& tr, Report& report, Operation op, const std::fu
   }
 }
 
+// The parameters `tr` starts with while this lives; its own are back
+// afterwards, however the work ended, for whatever runs in it next.
+class StartingAs {
+ public:
+  StartingAs(db::Transaction& tr, std::vector<std::string> params)
+      : tr_(tr), own_(std::exchange(tr.TRParams, std::move(params))) {}
+  ~StartingAs() { tr_.TRParams = std::move(own_); }
+  StartingAs(const StartingAs&) = delete;
+  StartingAs& operator=(const StartingAs&) = delete;
+
+ private:
+  db::Transaction& tr_;
+  std::vector<std::string> own_;
+};
+
 void bindRange(db::Statement& query, const QueueRange& range) {
   query.Params(0).AsDate(range.from);
   query.Params(1).AsDate(range.to);
@@ -76,22 +92,6 @@ std::int64_t runQueue(db::Transaction& tr, db::Statement& query, const QueueRang
   return runStatement(tr, query, queueLines(range.inventoryConcept, range.warehouse, onlyNew),
                       [&] { bindRange(query, range); });
 }
-
-// The parameters a transaction runs one operation with, given back after
-// it: the window's and the other operations' transaction stays as it was.
-class ParamsFor {
- public:
-  ParamsFor(db::Transaction& tr, std::vector<std::string> params) : tr_(tr), saved_(std::move(tr.TRParams)) {
-    tr_.TRParams = std::move(params);
-  }
-  ~ParamsFor() { tr_.TRParams = std::move(saved_); }
-  ParamsFor(const ParamsFor&) = delete;
-  ParamsFor& operator=(const ParamsFor&) = delete;
-
- private:
-  db::Transaction& tr_;
-  std::vector<std::string> saved_;
-};
 
 // One snapshot for the statement and the reads around it: rows that other
 // sessions commit meanwhile are seen by neither, and a row another session
@@ -137,7 +137,7 @@ std::int64_t documentsInRange(db::Transaction& tr, db::Statement& query, const Q
 // this transaction's.
 Outcome queueWithChoices(db::Transaction& tr, db::Statement& query, Report& report, const QueueRange& range,
                          const QueueChoices& choices) {
-  const ParamsFor snapshot(tr, kOneSnapshot);
+  const StartingAs snapshot(tr, kOneSnapshot);
   std::vector<TouchedDocument> touched;
   std::int64_t inRange = 0;
   Outcome outcome = operate(tr, report, Operation::kQueue, [&] {
@@ -239,7 +239,7 @@ Outcome unqueueDocuments(db::Transaction& tr, db::Statement& query, Report& repo
     return operate(tr, report, Operation::kUnqueue, [&] { return runStatement(tr, query, unqueueLines()); });
   // The rows are read before they go, in the snapshot the statement then
   // deletes from: it takes out exactly those.
-  const ParamsFor snapshot(tr, kOneSnapshot);
+  const StartingAs snapshot(tr, kOneSnapshot);
   std::vector<TouchedDocument> touched;
   Outcome outcome = operate(tr, report, Operation::kUnqueue, [&] {
     touched = queueRows(tr, query, "");
@@ -253,7 +253,7 @@ Outcome unqueueDocuments(db::Transaction& tr, db::Statement& query, Report& repo
 }
 
 Outcome countQueued(db::Transaction& tr, db::Statement& query, Report& report) {
-  tr.TRParams = {"read", "nowait", "rec_version", "read_committed"};
+  const StartingAs readOnly(tr, {"read", "nowait", "rec_version", "read_committed"});
   std::int64_t distinct = 0;
   Outcome outcome = operate(tr, report, Operation::kCountQueued, [&] {
     runStatement(tr, query, {"select count(*), count(distinct id) from exp_sync_id", "where tabla_id=" + kTable});

@@ -72,7 +72,8 @@ Outcome unqueueDocuments(db::Transaction& tr, db::Statement& query, Report& repo
 
 // Counts the inventory documents standing in the queue, and the distinct
 // documents among them, in a transaction that may not write (`tr` is
-// started so: it must not be active).
+// started so: it must not be active). Afterwards `tr` starts with its own
+// parameters again.
 Outcome countQueued(db::Transaction& tr, db::Statement& query, Report& report);
 
 // The text an operation fails with when the program was asked to end while

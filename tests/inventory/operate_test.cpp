@@ -160,6 +160,42 @@ TEST_F(OperateTest, TheCountComesFirstAndOnlyAnAcceptedChangeStays) {
   }
 }
 
+// The count reads in a transaction that may not write, and leaves the
+// transaction as it found it: an operation that writes in it afterwards
+// writes, whichever way the count ended.
+TEST_F(OperateTest, AChangeAfterACountInTheSameTransactionIsWritten) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> failingCalls;
+    std::vector<std::string> countEvents;
+    bool throws;
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"counted", {}, {"count 1", "committed 1"}, false},
+      {"the count fails", {"isc_dsql_execute"}, {"rolled back"}, false},
+      {"its commit and rollback fail, left to the caller", {"isc_commit_transaction", "isc_rollback_transaction"},
+       {"count 1", "rollback failed"}, true},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    company_->exec({"DELETE FROM exp_sync_id", "INSERT INTO exp_sync_id (tabla_id, id, d_tipo) VALUES (1012, 100, 'U')",
+                    "INSERT INTO exp_sync_id (tabla_id, id, d_tipo) VALUES (7, 1, 'U')"});
+    Recording counting(true, false);
+    for (const char* call : c.failingCalls) failNextCall(call);
+    if (c.throws)
+      EXPECT_THROW(counting.ended(inventory::countQueued(tr_, q_, counting)), db::DatabaseError);
+    else
+      EXPECT_NO_THROW(counting.ended(inventory::countQueued(tr_, q_, counting)));
+    EXPECT_EQ(counting.events, c.countEvents);
+    Recording report(true, true);
+    run(Operation::kUnqueue, report);
+    EXPECT_EQ(report.events, (std::vector<std::string>{"count 1", "committed 1"}));
+    EXPECT_EQ(queue(), kUnqueued);
+  }
+}
+
 // Last: a request to end stays for the rest of the process, which opens no
 // connection after it; the queue is read through one opened before.
 TEST_F(OperateTest, ARequestToEndWhileTheCountIsUpKeepsNothing) {
