@@ -105,12 +105,7 @@ void Database::Open(std::span<const std::string_view> params) {
 void Database::Close() {
   if (!Connected()) return;
   for (Transaction* t : transactions_) {
-    if (t->Active()) {
-      try {
-        t->Rollback();
-      } catch (...) {
-      }
-    }
+    t->rollbackQuietly();
     t->forget();
   }
   for (Statement* s : statements_) s->forget();

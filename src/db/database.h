@@ -125,6 +125,9 @@ class Transaction {
   void StartTransaction();
   void Commit();
   void Rollback();
+  // Rolls back when active, its failure ignored: for the paths where another
+  // error, or none, is the one to see.
+  void rollbackQuietly() noexcept;
   const std::string& path() const { return path_; }
 
  private:

@@ -10,12 +10,7 @@ Transaction::Transaction(Database& db, std::string path) : db_(&db), path_(std::
 
 Transaction::~Transaction() {
   if (!db_) return;  // the connection went first and rolled this back
-  if (Active()) {
-    try {
-      Rollback();
-    } catch (...) {
-    }
-  }
+  rollbackQuietly();
   for (Statement* s : db_->statements_)
     if (s->tr_ == this) s->tr_ = nullptr;
   db_->detach(this);
@@ -80,6 +75,14 @@ void Transaction::Rollback() {
   });
   if (failed(st)) throw composeError(*db().api_, path_, st);
   handle_ = 0;
+}
+
+void Transaction::rollbackQuietly() noexcept {
+  if (!Active()) return;
+  try {
+    Rollback();
+  } catch (...) {
+  }
 }
 
 }  // namespace tornavel::db
