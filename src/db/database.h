@@ -143,6 +143,30 @@ class Transaction {
   isc_tr_handle handle_ = 0;
 };
 
+// A transaction for the length of a scope: started when this is made (one
+// already active is taken over), rolled back when the scope ends unless
+// committed. That rollback's failure is not told: the error that ended the
+// scope early is the one to see. Work whose failed rollback must be told
+// rolls back itself.
+class ScopedTransaction {
+ public:
+  explicit ScopedTransaction(Transaction& tr) : tr_(tr) { tr_.StartTransaction(); }
+  ~ScopedTransaction() {
+    if (!committed_) tr_.rollbackQuietly();
+  }
+  ScopedTransaction(const ScopedTransaction&) = delete;
+  ScopedTransaction& operator=(const ScopedTransaction&) = delete;
+
+  void commit() {
+    tr_.Commit();
+    committed_ = true;
+  }
+
+ private:
+  Transaction& tr_;
+  bool committed_ = false;
+};
+
 class Statement {
  public:
   Statement(Database& db, Transaction& tr, std::string path = {});

@@ -155,22 +155,12 @@ void loadConcepts(db::Statement& query, ConceptList& concepts) {
 
 void loadLists(db::Transaction& tr, db::Statement& query, WarehouseList& warehouses, ConceptList& concepts,
                std::int32_t& defaultWarehouse) {
-  try {
-    tr.StartTransaction();
-    loadWarehouses(query, warehouses, defaultWarehouse);
-    loadConcepts(query, concepts);
-    tr.Commit();
-  } catch (...) {
-    // A loading that failed holds nothing worth keeping: it only read. The
-    // error to see is the loading's, not that of this rollback.
-    if (tr.Active()) {
-      try {
-        tr.Rollback();
-      } catch (const std::exception&) {
-      }
-    }
-    throw;
-  }
+  // A loading that fails holds nothing worth keeping, as it only read: it is
+  // rolled back, and the error to see is the loading's, not the rollback's.
+  db::ScopedTransaction reading(tr);
+  loadWarehouses(query, warehouses, defaultWarehouse);
+  loadConcepts(query, concepts);
+  reading.commit();
 }
 
 }  // namespace tornavel::inventory
