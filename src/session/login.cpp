@@ -39,13 +39,11 @@ std::optional<std::string> logIn(db::Database& connection, db::Transaction& tran
                                        "sql_role_name=USUARIO_MICROSIP"};
     transaction.TRParams = {"write", "nowait", "rec_version", "read_committed"};
     // Open throws whenever it does not connect; the Close above already
-    // rolled back whatever the transaction had open.
+    // rolled back whatever the transaction had open, and a failed attach
+    // starts none: a failure leaves nothing to roll back.
     connection.Open(params);
     return std::nullopt;
   } catch (const db::DatabaseError& e) {
-    // The login's own step for a database error. It finds nothing active
-    // today: the Close above rolled back, and a failed attach starts none.
-    if (transaction.Active()) transaction.Rollback();
     return loginFailureText(e.IBErrorCode(), e.what());
   } catch (const std::exception& e) {
     return std::string(e.what());

@@ -15,12 +15,12 @@ class Transaction;
 
 namespace tornavel::session {
 
-// Opens `connection` anew as `user` with `pass`, what `transaction` had open
-// rolled back first, and sets the parameters the transaction starts with.
-// Nothing when the connection is open; otherwise the words the failure is
-// reported in, with the connection closed and, for a database error,
-// `transaction` rolled back. The password is only looked at: it is the
-// caller's to keep in a Secret, and no copy of it outlives this call.
+// Opens `connection` anew as `user` with `pass`, what `transaction` (one of
+// the connection's) had open rolled back first, and sets the parameters the
+// transaction starts with. Nothing when the connection is open; otherwise the
+// words the failure is reported in, with the connection closed and nothing of
+// `transaction` open. The password is only looked at: it is the caller's to
+// keep in a Secret, and no copy of it outlives this call.
 std::optional<std::string> logIn(db::Database& connection, db::Transaction& transaction, const std::string& user,
                                  std::string_view pass, const std::string& libraryName = "fbclient.dll");
 
