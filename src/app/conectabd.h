@@ -5,14 +5,10 @@
 #include <string_view>
 
 #include "app/messagebox.h"
+#include "db/database.h"
 #include "text/secret.h"
 
 class QString;
-
-namespace tornavel::db {
-class Database;
-class Transaction;
-}  // namespace tornavel::db
 
 namespace tornavel::app {
 
@@ -22,7 +18,7 @@ namespace tornavel::app {
 // `libraryName` is the client library as the connection names it; tests
 // name one that is missing.
 bool ConectaBD(db::Database& LocalDB, db::Transaction& TranUPD, const std::string& user, std::string_view pass,
-               MessageBox& box, const std::string& libraryName = "fbclient.dll");
+               MessageBox& box, const std::string& libraryName = db::kDefaultLibraryName);
 
 // The password box's text in UTF-8, encoded straight into the buffer that
 // wipes itself: QString::toUtf8 and toStdString would leave copies behind.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "db/database.h"
 #include "db/errors.h"
 #include "text/codepage.h"
 
@@ -94,7 +95,7 @@ std::string clientLibraryFile(const std::string& libraryName) {
 #ifdef _WIN32
   return libraryName;
 #else
-  if (libraryName == "fbclient.dll" || libraryName.empty()) return "libfbclient.so.2";
+  if (libraryName == kDefaultLibraryName || libraryName.empty()) return "libfbclient.so.2";
   return libraryName;
 #endif
 }

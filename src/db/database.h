@@ -60,6 +60,11 @@ std::string buildDpb(const std::vector<std::string>& lines);
 // The transaction parameter block for a list of parameter names.
 std::string buildTpb(const std::vector<std::string>& lines);
 
+// The client library a connection loads unless its LibraryName names
+// another: the Windows name, which stands for the system's own client
+// elsewhere.
+inline constexpr char kDefaultLibraryName[] = "fbclient.dll";
+
 // Each object's `path` heads the messages of its errors, as the window's
 // components have always been named ("fMainInv.LocalDB"); an object without
 // one is not named in them.
@@ -72,7 +77,7 @@ class Database {
 
   std::string DBName;
   int SQLDialect = 3;
-  std::string LibraryName = "fbclient.dll";
+  std::string LibraryName = kDefaultLibraryName;
   std::vector<std::string> DBParams;
 
   // Attaches to DBName with DBParams. Throws DatabaseError on a Firebird

@@ -8,10 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace tornavel::db {
-class Database;
-class Transaction;
-}  // namespace tornavel::db
+#include "db/database.h"
 
 namespace tornavel::session {
 
@@ -22,7 +19,7 @@ namespace tornavel::session {
 // `transaction` open. The password is only looked at: it is the caller's to
 // keep in a Secret, and no copy of it outlives this call.
 std::optional<std::string> logIn(db::Database& connection, db::Transaction& transaction, const std::string& user,
-                                 std::string_view pass, const std::string& libraryName = "fbclient.dll");
+                                 std::string_view pass, const std::string& libraryName = db::kDefaultLibraryName);
 
 // The words a failed login is reported in.
 std::string loginFailureText(int ibErrorCode, const std::string& message);
