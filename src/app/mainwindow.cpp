@@ -23,6 +23,7 @@
 #include "app/windowstyle.h"
 #include "inventory/queue.h"
 #include "session/company.h"
+#include "session/login.h"
 #include "session/startuptexts.h"
 #include "session/version.h"
 
@@ -257,7 +258,7 @@ void TfMainInv::DefineConexion(const session::Company& c) {
   }
   if (c.catalogue.databasePath) {
     LocalDB.DBName = *c.catalogue.databasePath;
-    vUsuario->setText(QStringLiteral("SYSDBA"));
+    vUsuario->setText(QString::fromLatin1(session::kLoginUser));
   }
 }
 

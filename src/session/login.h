@@ -12,6 +12,10 @@
 
 namespace tornavel::session {
 
+// The user every login is made as: the window puts it into its user box,
+// the command line logs in as it and names it when it asks for the password.
+inline constexpr char kLoginUser[] = "SYSDBA";
+
 // Opens `connection` anew as `user` with `pass`, what `transaction` (one of
 // the connection's) had open rolled back first, and sets the parameters the
 // transaction starts with. Nothing when the connection is open; otherwise the
