@@ -272,7 +272,8 @@ RunEnd run(Options o) {
 
   Secret password;
   try {
-    password = obtainPassword(o.passwordFile, "Contraseña de SYSDBA (" + connection.company + "): ");
+    password = obtainPassword(o.passwordFile,
+                              std::string("Contraseña de ") + session::kLoginUser + " (" + connection.company + "): ");
   } catch (const PasswordError& e) {
     return stopped(Stage::kLogin, e.what());
   }
@@ -286,7 +287,8 @@ RunEnd run(Options o) {
   db::Transaction transaction(database);
   db::Statement query(database, transaction);
   database.DBName = connection.utf8Path;
-  const std::optional<std::string> failure = session::logIn(database, transaction, "SYSDBA", password.view());
+  const std::optional<std::string> failure =
+      session::logIn(database, transaction, session::kLoginUser, password.view());
   password = Secret();  // wiped now, not at the end of the run
   // A request to end during the login, too, ends the run with the login's
   // status: nothing was opened.
