@@ -28,7 +28,11 @@ foreach(gz IN LISTS compressed)
 endforeach()
 add_custom_target(tornavel_docs ALL DEPENDS ${compressed})
 
-install(FILES ${docs}/tornavel.1.gz ${docs}/tornavel-crear-acceso.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The pages are Spanish: man finds them under es/ for a Spanish locale
+# (es_MX.UTF-8 looks in es_MX.UTF-8, es_MX, then es) and in man1 for any other.
+foreach(dir man1 es/man1)
+  install(FILES ${docs}/tornavel.1.gz ${docs}/tornavel-crear-acceso.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/${dir})
+endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/doc/copyright ${docs}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${PROJECT_NAME})
 
