@@ -1,6 +1,7 @@
 # What a Unix installation holds besides the program (the menu-entry maker,
-# manual pages, copyright and changelog), and the Debian package made of it
-# by CPack: `cpack -G DEB` in a build tree, or scripts/package.
+# manual pages, copyright, changelog and the scheduling examples), and the
+# Debian package made of it by CPack: `cpack -G DEB` in a build tree, or
+# scripts/package.
 
 set(TORNAVEL_MAINTAINER "Tornavel maintainers <tornavel@example.invalid>"
     CACHE STRING "Maintainer named in the Debian package and its changelog")
@@ -35,6 +36,11 @@ foreach(dir man1 es/man1)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/doc/copyright ${docs}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${PROJECT_NAME})
+# A nightly systemd service and its timer, to copy to /etc/systemd/system
+# and adapt: the package starts nothing by itself.
+install(FILES ${PROJECT_SOURCE_DIR}/doc/examples/tornavel-nocturno.service
+              ${PROJECT_SOURCE_DIR}/doc/examples/tornavel-nocturno.timer
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${PROJECT_NAME}/examples)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
