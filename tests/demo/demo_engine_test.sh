@@ -3,12 +3,16 @@
 # one process holds a connection with an open transaction, a second one
 # connects, queues a row and commits, and the first then sees that row. The
 # engine as packaged refuses the second process ("Database already opened
-# with engine instance, incompatible with current").
+# with engine instance, incompatible with current"). The demo is made by
+# scripts/demo-company, and every process here takes the engine's settings
+# from the demo's env file, as its one-liners do; so does an order of the
+# command line run while the first process holds the company.
 #
-#   demo_engine_test.sh SOURCE_DIR
+#   demo_engine_test.sh SOURCE_DIR TORNAVEL
 set -euo pipefail
 
 src=$1
+program=$2
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tornavel-demo-engine.XXXXXX")
 first=
 cleanup() {
@@ -18,28 +22,24 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# As scripts/demo sets up its engine.
-"$src/scripts/demo-engine" "$tmp/engine"
-mkdir -p "$tmp/lock" "$tmp/tmp"
-export FIREBIRD=$tmp/engine/root FIREBIRD_LOCK=$tmp/lock FIREBIRD_TMP=$tmp/tmp
-unset ISC_USER ISC_PASSWORD
-# The real program: where isql-fb is a wrapper, it sets FIREBIRD itself.
-# shellcheck source=scripts/lib/firebird.sh
-source "$src/scripts/lib/firebird.sh"
-isql=$(fb_program "$(fb_client_version)" isql-fb)
-
-database=$tmp/DEMO.fdb
-sed "s|@DATABASE@|$database|" "$src/scripts/demo-company.sql" >"$tmp/company.sql"
-timeout 120 "$isql" -q -b -i "$tmp/company.sql" >"$tmp/company.log" 2>&1 || {
+# Whatever the test's own environment says of an engine, a prefix or a
+# password, the demo's env file alone must give it.
+unset FIREBIRD FIREBIRD_LOCK FIREBIRD_TMP WINEPREFIX ISC_USER ISC_PASSWORD
+demo=$tmp/demo
+timeout 120 "$src/scripts/demo-company" "$demo" "$program" >"$tmp/company.log" 2>&1 || {
     cat "$tmp/company.log" >&2
     echo "FAIL: the demo company could not be made" >&2
     exit 1
 }
+database=$demo/data/DEMO.fdb
+# A shell of its own for each process, as a user starts one from the
+# one-liners: "${in_demo[@]}" PROGRAM ARGS... is sh -c '. DEMO/env && ...'.
+in_demo=(sh -c '. "$0/env" && exec "$@"' "$demo")
 
 # The first process reads its statements from a FIFO and keeps its
 # connection until the FIFO is closed.
 mkfifo "$tmp/first.in"
-timeout 120 "$isql" -q "$database" -user SYSDBA <"$tmp/first.in" >"$tmp/first.log" 2>&1 &
+timeout 120 "${in_demo[@]}" isql-fb -q "$database" <"$tmp/first.in" >"$tmp/first.log" 2>&1 &
 first=$!
 exec 5>"$tmp/first.in"
 echo "select 'first connected' from rdb\$database;" >&5
@@ -54,13 +54,23 @@ grep -q 'first connected' "$tmp/first.log" || {
 }
 
 rc=0
-timeout 60 "$isql" -q -b "$database" -user SYSDBA >"$tmp/second.log" 2>&1 <<'SQL' || rc=$?
+timeout 60 "${in_demo[@]}" isql-fb -q -b "$database" >"$tmp/second.log" 2>&1 <<'SQL' || rc=$?
 insert into exp_sync_id (tabla_id, id, d_tipo) values (4242, 1, 'U');
 commit;
 SQL
 if ((rc != 0)); then
     cat "$tmp/second.log" >&2
     echo "FAIL: a second process could not use the demo company while the first held it" >&2
+    exit 1
+fi
+
+# The command line's own one-liner, while the first process holds the company.
+rc=0
+out=$(cd "$tmp" && timeout 60 "${in_demo[@]}" tornavel pendientes --carpeta demo/sondel </dev/null 2>"$tmp/pendientes.err") || rc=$?
+if ((rc != 0)) || [[ $out != "Documentos de inventario en la cola: 0" ]]; then
+    echo "tornavel pendientes said: $out (exit status $rc)" >&2
+    cat "$tmp/pendientes.err" >&2
+    echo "FAIL: the command line could not count the demo's queue while another process held it" >&2
     exit 1
 fi
 
