@@ -1,7 +1,7 @@
 -- A small company for trying Tornavel: the four tables it reads and writes,
 -- the role it logs in with, and a few thousand inventory documents over the
--- last months. Run by scripts/demo through isql-fb on the embedded engine;
--- @DATABASE@ is replaced by the file to create.
+-- last months. Run by scripts/demo-company through isql-fb on the embedded
+-- engine; @DATABASE@ is replaced by the file to create.
 SET NAMES UTF8;
 SET SQL DIALECT 3;
 CREATE DATABASE '@DATABASE@' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET ISO8859_1;

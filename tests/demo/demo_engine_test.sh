@@ -34,6 +34,7 @@ timeout 120 "$src/scripts/demo-company" "$demo" "$program" >"$tmp/company.log" 2
 database=$demo/data/DEMO.fdb
 # A shell of its own for each process, as a user starts one from the
 # one-liners: "${in_demo[@]}" PROGRAM ARGS... is sh -c '. DEMO/env && ...'.
+# shellcheck disable=SC2016 # expanded by that shell
 in_demo=(sh -c '. "$0/env" && exec "$@"' "$demo")
 
 # The first process reads its statements from a FIFO and keeps its
