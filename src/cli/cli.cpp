@@ -9,9 +9,11 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "cli/journal.h"
@@ -118,6 +120,26 @@ RunEnd stopped(Stage stage, const std::string& reason) {
   return {stage, std::nullopt, reason};
 }
 
+// Who says how the run ended: the main thread once it gets there, or the
+// ending's last words when a server that stopped answering keeps it from
+// ever getting there (db::ending::kGrace). Whichever comes first says it
+// alone.
+struct Saying {
+  std::mutex mutex;
+  Journal* journal = nullptr;
+  const Options* options = nullptr;
+  std::chrono::system_clock::time_point started;
+  std::optional<RunEnd> decided;  // the operation's end, known before the connection is closed
+  bool committing = false;        // the count was accepted: the commit comes next
+  bool said = false;
+};
+Saying saying;
+
+void decide(const RunEnd& end) {
+  std::lock_guard<std::mutex> lock(saying.mutex);
+  saying.decided = end;
+}
+
 struct CompanyDatabase {
   std::string utf8Path;
   std::string company;
@@ -145,7 +167,10 @@ class LineReport : public inventory::Report {
   explicit LineReport(bool simulate) : simulate_(simulate) {}
 
   bool count(inventory::Operation op, std::int64_t) override {
-    return !simulate_ && op != inventory::Operation::kCountQueued;
+    const bool accepted = !simulate_ && op != inventory::Operation::kCountQueued;
+    std::lock_guard<std::mutex> lock(saying.mutex);
+    saying.committing = accepted;
+    return accepted;
   }
   bool rollbackFailed(const std::exception&, const std::exception&) override { return true; }
 
@@ -229,6 +254,71 @@ RunEnd operate(const Options& o, db::Transaction& transaction, db::Statement& qu
   }
 }
 
+// The journal's line stays the truth about the database; the status says
+// that the result was not seen.
+void noteLostOutput(RunEnd& end) {
+  if (!outputLost) return;
+  printError("no se pudo escribir en la salida estándar: " + outputReason(*outputLost));
+  if (end.stage == Stage::kThrough) end.stage = Stage::kOutput;
+}
+
+// The run's work is done, or refused, by now: a line that cannot be written
+// is said, and the run keeps the status of what it did.
+void writeJournalLine(Journal& journal, std::chrono::system_clock::time_point started, const Options& o,
+                      const RunEnd& end) {
+  try {
+    JournalLine line;
+    line.time = localTimestamp(started);
+    line.machine = machineName();
+    line.user = userName();
+    line.request = o.request;
+    line.count = journalCount(end);
+    line.result = journalResult(end);
+    line.reason = end.reason;
+    line.status = exitStatus(end);
+    journal.append(journalText(line));
+  } catch (const std::exception& e) {
+    printError(e.what());
+  }
+}
+
+// The run's end, said once: a lost result noted, the journal's line
+// written. Nothing when the ending's last words have said it already.
+std::optional<int> sayOnce(RunEnd end) {
+  std::lock_guard<std::mutex> lock(saying.mutex);
+  if (saying.said) return std::nullopt;
+  saying.said = true;
+  noteLostOutput(end);
+  if (saying.journal) writeJournalLine(*saying.journal, saying.started, *saying.options, end);
+  return exitStatus(end);
+}
+
+// A run the ending cuts short, its server no longer answering: what it can
+// truthfully say depends on how far it got. Once its operation's end is known
+// that stands; a commit sent and not answered may or may not have been made;
+// anything short of it cannot be committed any more, as the server rolls back
+// what a connection that went away left open.
+std::optional<int> lastWords() {
+  RunEnd end;
+  {
+    std::lock_guard<std::mutex> lock(saying.mutex);
+    if (saying.said) return std::nullopt;
+    if (saying.decided)
+      end = *saying.decided;
+    else if (saying.committing && db::ending::commitUnanswered())
+      end = {Stage::kUncertain, std::nullopt,
+             "se pidió terminar el programa y el servidor no respondió a la confirmación: no se sabe si el cambio "
+             "quedó confirmado; «tornavel pendientes» dice qué hay ahora en la cola"};
+    else
+      end = {
+          Stage::kOperation, std::nullopt,
+          "se pidió terminar el programa y el servidor no respondió; no se confirmó nada (el servidor deshace lo que "
+          "deja abierto una conexión que se va)"};
+  }
+  if (!end.outcome) printError(end.reason);
+  return sayOnce(end);
+}
+
 // Texts are UTF-8 inside the program; a path made from a narrow string would
 // be read in the ANSI code page on Windows.
 std::filesystem::path utf8Path(const std::string& utf8) {
@@ -282,7 +372,7 @@ RunEnd run(Options o) {
   // tool. From the login on, SIGTERM, SIGINT, SIGHUP or a console's control
   // event cancel the statement under way; the run then rolls back and ends
   // with its status.
-  db::ending::install({});
+  db::ending::install({}, lastWords);
   db::Database database;
   db::Transaction transaction(database);
   db::Statement query(database, transaction);
@@ -294,7 +384,9 @@ RunEnd run(Options o) {
   // status: nothing was opened.
   if (failure) return stopped(Stage::kLogin, *failure);
   if (db::ending::requested()) return stopped(Stage::kOperation, inventory::kEndRequested);
-  return operate(o, transaction, query);
+  const RunEnd end = operate(o, transaction, query);
+  decide(end);  // before the rollback and detach, which a stopped server may keep
+  return end;
 }
 
 // The arguments in UTF-8: Windows hands `main` the ANSI code page's version,
@@ -405,34 +497,6 @@ bool openJournalFor(const Options& o, const std::optional<std::string>& usageErr
   }
 }
 
-// The journal's line stays the truth about the database; the status says
-// that the result was not seen.
-void noteLostOutput(RunEnd& end) {
-  if (!outputLost) return;
-  printError("no se pudo escribir en la salida estándar: " + outputReason(*outputLost));
-  if (end.stage == Stage::kThrough) end.stage = Stage::kOutput;
-}
-
-// The run's work is done, or refused, by now: a line that cannot be written
-// is said, and the run keeps the status of what it did.
-void writeJournalLine(Journal& journal, std::chrono::system_clock::time_point started, const Options& o,
-                      const RunEnd& end) {
-  try {
-    JournalLine line;
-    line.time = localTimestamp(started);
-    line.machine = machineName();
-    line.user = userName();
-    line.request = o.request;
-    line.count = journalCount(end);
-    line.result = journalResult(end);
-    line.reason = end.reason;
-    line.status = exitStatus(end);
-    journal.append(journalText(line));
-  } catch (const std::exception& e) {
-    printError(e.what());
-  }
-}
-
 int runCliInConsole(int argc, char** argv) {
   if (!prepareConsole()) return kUnexpected;
   const auto started = std::chrono::system_clock::now();
@@ -448,15 +512,22 @@ int runCliInConsole(int argc, char** argv) {
   }
   std::unique_ptr<Journal> journal;
   if (!openJournalFor(o, usageError, journal)) return kJournal;
+  {
+    std::lock_guard<std::mutex> lock(saying.mutex);
+    saying.journal = journal.get();
+    saying.options = &o;
+    saying.started = started;
+  }
 
   RunEnd end{Stage::kUsage, std::nullopt, usageError.value_or("")};
   if (usageError)
     printUsageError(*usageError);
   else
     end = runCommand(o);
-  noteLostOutput(end);
-  if (journal) writeJournalLine(*journal, started, o, end);
-  return exitStatus(end);
+  if (const std::optional<int> status = sayOnce(end)) return *status;
+  // The ending's last words came first, and end the process with their
+  // status as soon as they are written.
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ enum ExitStatus : int {
   kFailed = 5,      // the statement failed and was rolled back
   kJournal = 6,     // the journal cannot be written: nothing was done
   kOutput = 7,      // done, but its result could not be written out
+  kUncertain = 8,   // ended while the commit went unanswered: whether it stands is not known
 };
 
 // Runs the command the arguments name; returns the exit status. Creates no

@@ -42,6 +42,8 @@ std::string resultText(const JournalLine& line) {
       return "listado";
     case JournalResult::kRolledBack:
       return "deshecho" + why;
+    case JournalResult::kUncertain:
+      return "incierto" + why;
     case JournalResult::kRefusedUsage:
       return "rechazado (uso)" + why;
     case JournalResult::kRefusedSettings:

@@ -21,6 +21,7 @@ enum class JournalResult {
   kCounted,          // "contado": the queue was read, nothing changed
   kListed,           // "listado": a list was read and shown, nothing changed
   kRolledBack,       // "deshecho": the operation failed and nothing of it stayed
+  kUncertain,        // "incierto": ended while the commit went unanswered
   kRefusedUsage,     // "rechazado (uso)"
   kRefusedSettings,  // "rechazado (configuración)"
   kRefusedLogin,     // "rechazado (conexión)"

@@ -355,6 +355,8 @@ Estado de salida:
   5  operación: falló y se deshizo entera
   6  no se puede escribir el registro (--registro): no se hizo nada
   7  salida: no se pudo escribir el resultado; lo hecho no se deshizo
+  8  incierto: se pidió terminar y el servidor no respondió a la
+     confirmación; «tornavel pendientes» dice luego si quedó hecha
 )";
 }
 

@@ -31,6 +31,8 @@ ExitStatus exitStatus(const RunEnd& end) {
       return kJournal;
     case Stage::kOutput:
       return kOutput;
+    case Stage::kUncertain:
+      return kUncertain;
     case Stage::kUnexpected:
       break;
   }
@@ -65,6 +67,8 @@ JournalResult journalResult(const RunEnd& end) {
       return JournalResult::kRefusedLogin;
     case Stage::kOperation:
       return JournalResult::kRolledBack;
+    case Stage::kUncertain:
+      return JournalResult::kUncertain;
     default:
       return JournalResult::kUnexpected;
   }

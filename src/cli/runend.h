@@ -21,6 +21,7 @@ enum class Stage {
   kOperation,   // the operation failed, or an end was asked for: rolled back
   kJournal,     // the journal could not be opened: nothing was done
   kOutput,      // went through, but its result could not be written out
+  kUncertain,   // ended while its commit went unanswered: nobody knows yet whether it stands
   kUnexpected,  // anything else
 };
 

@@ -42,8 +42,13 @@ struct Pending {
 
 struct State {
   std::mutex mutex;    // guards `installed` and `waiting`
-  std::mutex handing;  // held while `onRequest` is changed or runs
+  std::mutex handing;  // held while `onRequest` or `lastWords` is changed, or `onRequest` runs
   std::function<void()> onRequest;
+  LastWords lastWords;
+  std::mutex ending;  // guards `finishing` and `hurry`
+  std::condition_variable endingChanged;
+  bool finishing = false;  // finished() was reached
+  bool hurry = false;      // a second request: no grace
   bool installed = false;
   std::vector<std::shared_ptr<Pending>> waiting;  // the calls `unlessEnded` waits for, one a thread
   std::atomic<bool> requested{false};
@@ -68,9 +73,50 @@ State& state() {
 // way: a cancel sent to an idle attachment would fail its next call, which
 // may be the rollback. A call that ends just as it is cancelled leaves that
 // to its next call; rollback and detach are made again then (endingcall.h).
+// Ends the process with `status` now, whatever its threads are doing; the
+// client library's clean-up at exit would wait for the call under way.
+[[noreturn]] void endNow(int status) {
+  std::fflush(nullptr);
+#ifdef _WIN32
+  // Not ExitProcess: it runs the client library's clean-up too.
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+#endif
+  _exit(status);
+}
+
+// After a request, the program has kGrace to finish (or until a second
+// request); then it says its last words and is ended, unless an engine in
+// the process holds it or the program has finished its saying meanwhile.
+void awaitEnd() {
+  State& s = state();
+  {
+    std::unique_lock<std::mutex> lock(s.ending);
+    s.endingChanged.wait_for(lock, kGrace, [&] { return s.finishing || s.hurry; });
+    if (s.finishing) return;
+  }
+  LastWords words;
+  {
+    std::lock_guard<std::mutex> lock(s.handing);
+    words = s.lastWords;
+  }
+  const std::optional<int> status = words ? words() : std::optional<int>(0);
+  if (status) endNow(*status);
+}
+
+void hurry() {
+  State& s = state();
+  std::lock_guard<std::mutex> lock(s.ending);
+  s.hurry = true;
+  s.endingChanged.notify_all();
+}
+
 void handleRequest() {
   State& s = state();
-  if (s.requested.exchange(true)) return;
+  if (s.requested.exchange(true)) {
+    hurry();
+    return;
+  }
+  std::thread(awaitEnd).detach();
   isc_db_handle h = callUnderWay.attachment.load(std::memory_order_acquire);
   const ClientApi* api = callUnderWay.api.load(std::memory_order_acquire);
   if (api && h && api->cancel_operation) {
@@ -129,11 +175,12 @@ void watch() {
 
 }  // namespace
 
-void install(std::function<void()> onRequest) {
+void install(std::function<void()> onRequest, LastWords lastWords) {
   State& s = state();
   {
     std::lock_guard<std::mutex> lock(s.handing);
     s.onRequest = std::move(onRequest);
+    s.lastWords = std::move(lastWords);
   }
   {
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -158,6 +205,8 @@ void install(std::function<void()> onRequest) {
 }
 
 bool requested() { return state().requested.load(); }
+
+bool commitUnanswered() { return commitUnderWay.load(); }
 
 void request() { handleRequest(); }
 
@@ -276,18 +325,16 @@ bool unlessEnded(std::function<void()> call, std::function<void()> abandoned) {
 }
 
 int finished(int status) {
-#ifdef _WIN32
-  if (HANDLE done = state().finished) SetEvent(done);
-#endif
-  if (state().leftBehind.load() > 0) {
-    std::fflush(nullptr);
-#ifdef _WIN32
-    // Not ExitProcess: it runs the client library's clean-up too.
-    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
-#else
-    _exit(status);
-#endif
+  State& s = state();
+  {
+    std::lock_guard<std::mutex> lock(s.ending);
+    s.finishing = true;
+    s.endingChanged.notify_all();
   }
+#ifdef _WIN32
+  if (HANDLE done = s.finished) SetEvent(done);
+#endif
+  if (s.leftBehind.load() > 0) endNow(status);
   return status;
 }
 

@@ -12,16 +12,38 @@
 // itself what they were for: it rolls back and detaches, and the library's
 // own clean-up runs at exit.
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 namespace tornavel::db::ending {
+
+// What the program says when it is ended without having finished: the status
+// to end with, after saying whatever must be said (a journal's line); nothing
+// when the program has finished its own saying and is about to end.
+using LastWords = std::function<std::optional<int>()>;
+
+// How long the program may take to end after a request before it is ended
+// anyway: a server that stops answering (a hung host, a dropped line) takes
+// neither the cancel nor the rollback and detach after it, and the process
+// would wait for it without end. On a server, ending the process is safe:
+// the server rolls back what a connection that went away left open. A
+// second request ends it at once.
+inline constexpr std::chrono::milliseconds kGrace{3000};
 
 // Installs the program's handlers. `onRequest` runs once, on a thread of its
 // own, after a call into the library that was under way has been cancelled;
 // it must only hand the request on to the thread that does the work. Called
 // again, it replaces `onRequest`, once a hand-over under way has ended: after
-// `install({})` nothing is handed to what the old one reached.
-void install(std::function<void()> onRequest);
+// `install({})` nothing is handed to what the old one reached. `lastWords`,
+// when given, replaces what the program says when kGrace runs out before it
+// finished (without any, it ends with 0, as the window does).
+void install(std::function<void()> onRequest, LastWords lastWords = {});
+
+// True while a commit has been sent and its answer has not come: a program
+// ended now cannot know whether its change was committed.
+bool commitUnanswered();
+
 
 // True once the program has been asked to end. No change is committed then.
 bool requested();

@@ -29,6 +29,10 @@ inline void markCallUnderWay(const ClientApi* api, isc_db_handle attachment) {
 }
 inline void clearCallUnderWay() { callUnderWay.attachment.store(0, std::memory_order_release); }
 
+// A commit sent whose answer has not come: a run ended now cannot say
+// whether its change stands (ending::commitUnanswered).
+inline constinit std::atomic<bool> commitUnderWay{false};
+
 // A call that ends something (a rollback, a detach) is made once more when a
 // request to end cancelled it: the cancel was meant for work that was under
 // way, and ending is what it asked for.

@@ -55,7 +55,9 @@ void Transaction::Commit() {
   ISC_STATUS_ARRAY st = {};
   {
     const ClientCall call(db().api_, db().handle_);
+    ending::commitUnderWay.store(true);
     db().api_->commit_transaction(st, &handle_);
+    ending::commitUnderWay.store(false);  // not reached while the server keeps its answer
   }
   if (failed(st)) throw composeError(*db().api_, path_, st);
   handle_ = 0;

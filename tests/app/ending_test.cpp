@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <map>
@@ -215,6 +216,40 @@ TEST(Ending, ServerGoneWhileTheCountIsUpThenTheWindowClosed) {
   EXPECT_NE(out.err.find("[caja] Error | fMainInv.TranUPD:"), std::string::npos) << out.err;
   EXPECT_NE(out.err.find("[cierra la ventana]"), std::string::npos) << out.err;
   server.restart();
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM exp_sync_id"), 0);
+}
+
+// The server stops answering (a hung host, a frozen machine) while "Enviar"
+// runs: neither the cancel nor the rollback gets an answer. A request to end
+// still ends the window while the server stays stopped, with status 0;
+// nothing is queued once the server goes on.
+TEST(Ending, WhileAStoppedServerHoldsThePress) {
+  OwnServer server;
+  TestDatabase db("ending_stopped");
+  fillCompany(db);
+  db.run(
+      "CREATE TRIGGER lento FOR exp_sync_id BEFORE INSERT AS "
+      "DECLARE i INTEGER = 0; BEGIN WHILE (i < 100000000) DO i = i + 1; END");
+  Operator op(FbServer::host(), db.directory(), db.company());
+  op.inv_.env["TORNAVEL_OPERADOR_PULSA"] = "bEnviar";
+  std::thread watcher;
+  op.inv_.watchErr = [&](const std::string& err, const std::function<void(int)>& signal) {
+    if (watcher.joinable() || err.find("[conectado]") == std::string::npos) return;
+    watcher = std::thread([&db, &server, signal] {
+      const std::string running =
+          "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+          "AND MON$SQL_TEXT CONTAINING 'insert into exp_sync_id'";
+      for (int i = 0; i < 600 && db.scalar(running) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      server.pause();
+      signal(SIGTERM);
+    });
+  };
+  const Outcome out = runProgram(TORNAVEL_PROGRAM, op.inv_);
+  ASSERT_TRUE(watcher.joinable()) << out.err;
+  watcher.join();
+  server.resume();
+  expectCleanEnd(out);
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM exp_sync_id"), 0);
 }
 

@@ -1239,5 +1239,127 @@ TEST_F(CliTest, ASignalDuringALoginThatGetsNoAnswerEndsTheRunAtOnce) {
   }
 }
 
+// A server that stops answering in the middle of the work (a hung host, a
+// frozen machine, a dropped line) takes neither the cancel nor the rollback
+// and detach after it. A request to end still ends the run while the server
+// stays stopped, and its status and journal line say no more than is known.
+class StoppedServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    createCompanySchema(db_);
+    db_.exec({
+        "INSERT INTO almacenes VALUES (1, 'Centro', 'S')",
+        "INSERT INTO conceptos_in VALUES (10, 'E', 'Compra')",
+        "INSERT INTO doctos_in VALUES (101, '2026-12-01', 10, 1)",
+        "INSERT INTO doctos_in VALUES (104, '2026-12-10', 10, 1)",
+    });
+    writeClientIni(sondel_, "EMPRESAS", db_.company());
+    writeCatalogue(prefix_, catalogueEntry("_EMPRESAS_", FbServer::host(), db_.directory()));
+  }
+
+  // Runs `args` with a journal; once `reached` (a query on the server)
+  // counts a row, stops the server and asks the run to end. The run must
+  // have ended before the server goes on.
+  Outcome stopServerAndEnd(std::vector<std::string> args, const std::string& reached) {
+    args.insert(args.end(), {"--registro", journal_});
+    Invocation inv;
+    inv.args = std::move(args);
+    inv.cwd = sondel_.path().string();
+    inv.env.emplace("WINEPREFIX", prefix_.path().string());
+    inv.env.emplace("ISC_PASSWORD", FbServer::password());
+    std::thread watcher;
+    inv.started = [&](const std::function<void(int)>& signal) {
+      watcher = std::thread([&, signal] {
+        for (int i = 0; i < 600 && db_.scalar(reached) == 0; ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        server_.pause();
+        signal(SIGTERM);
+      });
+    };
+    const Outcome out = runProgram(TORNAVEL_PROGRAM, inv);
+    watcher.join();
+    server_.resume();
+    return out;
+  }
+
+  std::string journalLine() const {
+    std::ifstream in(journal_);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  OwnServer server_;  // before the database, which is dropped on it
+  TestDatabase db_{"detenido"};
+  TempDir sondel_, prefix_, logs_;
+  std::string journal_ = (logs_.path() / "registro.log").string();
+};
+
+// Stopped while its statement runs (a trigger that takes its time over each
+// row): the commit was never sent, so nothing of the run can be committed.
+TEST_F(StoppedServerTest, InTheMiddleOfTheStatementTheRunEndsRolledBack) {
+  db_.exec({
+      "CREATE TRIGGER lento_al_poner FOR exp_sync_id BEFORE INSERT AS "
+      "DECLARE i INTEGER = 0; BEGIN WHILE (i < 100000000) DO i = i + 1; END",
+      "CREATE TRIGGER lento_al_sacar FOR exp_sync_id BEFORE DELETE AS "
+      "DECLARE i INTEGER = 0; BEGIN WHILE (i < 100000000) DO i = i + 1; END",
+  });
+  const auto running = [](const char* statement) {
+    return std::string(
+               "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+               "AND MON$SQL_TEXT CONTAINING '") +
+           statement + "'";
+  };
+  struct Case {
+    std::vector<std::string> args;
+    std::string statement;
+    std::vector<std::string> queue;  // as it stands before and after
+  };
+  const std::vector<Case> cases = {
+      {{"enviar", "--desde", "2026-12-01", "--hasta", "2026-12-10"}, "insert into exp_sync_id", {}},
+      {{"no-enviar"}, "delete from exp_sync_id", {"1012|101|U"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::filesystem::remove(journal_);
+    if (!c.queue.empty()) db_.run("INSERT INTO exp_sync_id VALUES (1012, 101, 'U')");
+    const Outcome out = stopServerAndEnd(c.args, running(c.statement.c_str()));
+    EXPECT_FALSE(out.timedOut) << out.err;
+    EXPECT_EQ(out.signal, 0) << out.err;
+    EXPECT_EQ(out.status, cli::kFailed) << out.err;
+    EXPECT_TRUE(contains(out.err, "el servidor no respondió; no se confirmó nada")) << out.err;
+    const std::string line = journalLine();
+    EXPECT_TRUE(contains(line,
+                         "\tdocumentos=-\tresultado=deshecho: se pidió terminar el programa y el servidor no "
+                         "respondió; no se confirmó nada"))
+        << line;
+    EXPECT_TRUE(contains(line, "\testado=5\n")) << line;
+    EXPECT_EQ(exportQueue(db_), c.queue);
+    db_.run("DELETE FROM exp_sync_id");
+  }
+}
+
+// Stopped while it commits (a commit trigger that takes its time): whether
+// the change stands nobody knows yet, and the run says so.
+TEST_F(StoppedServerTest, WhileItCommitsTheRunSaysNobodyKnowsYet) {
+  db_.exec({
+      "CREATE TABLE confirmando (n INTEGER)",
+      "CREATE TRIGGER confirmar_despacio ON TRANSACTION COMMIT AS DECLARE i INTEGER = 0; BEGIN "
+      "IF (EXISTS (SELECT 1 FROM exp_sync_id WHERE tabla_id = 1012 AND id = 104)) THEN BEGIN "
+      "IN AUTONOMOUS TRANSACTION DO INSERT INTO confirmando VALUES (1); "
+      "WHILE (i < 100000000) DO i = i + 1; END END",
+  });
+  const Outcome out = stopServerAndEnd({"enviar", "--desde", "2026-12-01", "--hasta", "2026-12-10"},
+                                       "SELECT COUNT(*) FROM confirmando");
+  EXPECT_FALSE(out.timedOut) << out.err;
+  EXPECT_EQ(out.signal, 0) << out.err;
+  EXPECT_EQ(out.status, cli::kUncertain) << out.err;
+  EXPECT_TRUE(contains(out.err, "no se sabe si el cambio quedó confirmado")) << out.err;
+  const std::string line = journalLine();
+  EXPECT_TRUE(contains(line,
+                       "\tresultado=incierto: se pidió terminar el programa y el servidor no respondió a la "
+                       "confirmación"))
+      << line;
+  EXPECT_TRUE(contains(line, "\testado=8\n")) << line;
+}
+
 }  // namespace
 }  // namespace tornavel::test

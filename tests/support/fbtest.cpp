@@ -234,6 +234,10 @@ OwnServer::OwnServer() {
 OwnServer::~OwnServer() {
   env_.clear();
   try {
+    resume();  // a stopped server would not take its stop
+  } catch (const std::exception&) {
+  }
+  try {
     fbserver("stop", state_);
   } catch (const std::exception&) {
   }
@@ -241,10 +245,19 @@ OwnServer::~OwnServer() {
   std::filesystem::remove_all(state_, ec);
 }
 
-void OwnServer::kill() {
+pid_t OwnServer::pid() const {
   std::ifstream in(state_ + "/server.pid");
   pid_t pid = 0;
   if (!(in >> pid) || pid <= 0) throw std::runtime_error("no server running in " + state_);
+  return pid;
+}
+
+void OwnServer::pause() { ::kill(pid(), SIGSTOP); }
+
+void OwnServer::resume() { ::kill(pid(), SIGCONT); }
+
+void OwnServer::kill() {
+  const pid_t pid = this->pid();
   ::kill(pid, SIGKILL);
   for (int i = 0; i < 200 && !gone(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   if (!gone(pid)) throw std::runtime_error("the server " + std::to_string(pid) + " outlived SIGKILL");

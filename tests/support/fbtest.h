@@ -2,6 +2,10 @@
 // Databases on the private Firebird server that scripts/test starts. Each
 // test makes its own database and drops it when done.
 
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -95,8 +99,13 @@ class OwnServer {
   void kill();
   // Back on the same port with the same password and databases.
   void restart();
+  // SIGSTOP and SIGCONT, as a hung host or a frozen machine: the server holds
+  // its connections and answers nothing meanwhile.
+  void pause();
+  void resume();
 
  private:
+  pid_t pid() const;
   std::string state_;
   std::vector<std::unique_ptr<ScopedEnv>> env_;
 };
