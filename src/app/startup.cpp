@@ -110,11 +110,15 @@ void holdWhileOpeningTheDisplay(QtMsgType type, const QMessageLogContext& contex
 }
 
 int run(int argc, char** argv) {
+  // The warm-up's thread and the toolkit's own start holding the signals
+  // that end the program: only the main thread runs a handler.
+  db::ending::SignalsHeld signalsHeld;
   StartUpWarmUp warmUp;
   std::vector<HeldMessage> held;
   heldMessages = &held;
   const QtMessageHandler previous = qInstallMessageHandler(holdWhileOpeningTheDisplay);
   QApplication app(argc, argv);
+  signalsHeld.release();
   qInstallMessageHandler(previous);
   heldMessages = nullptr;
   for (const HeldMessage& m : held)

@@ -1,3 +1,4 @@
+#include <cctype>
 #include <cerrno>
 #include <memory>
 
@@ -53,6 +54,25 @@ void Database::detach(Transaction* t) { std::erase(transactions_, t); }
 void Database::attach(Statement* s) { statements_.push_back(s); }
 void Database::detach(Statement* s) { std::erase(statements_, s); }
 
+namespace {
+
+// A connection string with no server in it: the client library opens the
+// file through the engine inside this process.
+bool namesNoServer(const std::string& name) {
+  for (const char* protocol : {"inet://", "inet4://", "inet6://", "wnet://", "xnet://"})
+    if (name.rfind(protocol, 0) == 0) return false;
+  const std::size_t colon = name.find(':');
+  if (colon == std::string::npos) return true;
+#ifdef _WIN32
+  // "C:\..." is a drive, not a server called C.
+  return colon == 1 && std::isalpha(static_cast<unsigned char>(name[0]));
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
 void Database::Open() {
   const std::vector<std::string_view> params(DBParams.begin(), DBParams.end());
   Open(params);
@@ -76,30 +96,46 @@ void Database::Open(std::span<const std::string_view> params) {
   // behind.
   a->file = toClientEncoding(DBName, {});
   a->dpb = attachBlock(params);
+  const auto attach = [a] {
+    errno = 0;  // as for every call into the library (clientcall.h)
+    a->api->attach_database(a->st, 0, a->file.c_str(), &a->h, static_cast<short>(a->dpb.size()), a->dpb.data());
+    a->dpb = Secret();
+  };
   bool attached;
   {
     const ClientCall call = ClientCall::beforeAttachment();
-    // No cancel reaches an attach: a server that accepts the connection and
-    // never answers holds it for the client's connect timeout, minutes.
-    // A request to end leaves it behind, with nothing yet open.
-    attached = ending::unlessEnded(
-        [a] {
-          errno = 0;  // as for every call into the library (clientcall.h)
-          a->api->attach_database(a->st, 0, a->file.c_str(), &a->h, static_cast<short>(a->dpb.size()), a->dpb.data());
-          a->dpb = Secret();
-        },
-        [a] {
-          if (!a->h) return;
-          ISC_STATUS_ARRAY st = {};
-          errno = 0;
-          a->api->detach_database(st, &a->h);
-        });
+    if (namesNoServer(DBName)) {
+      // The engine's own code runs the attach, holding locks it shares
+      // with every other process on the file: it is waited for, and what a
+      // request to end meanwhile finds open is closed again below.
+      ending::engineInProcess();
+      // A signal that comes meanwhile waits until the program's handlers
+      // are back over the library's (ending.h, SignalsHeld).
+      ending::SignalsHeld held;
+      attached = !ending::requested();
+      if (attached) ending::onOwnStack(attach);
+      ending::reclaim();
+    } else {
+      // No cancel reaches an attach: a server that accepts the connection
+      // and never answers holds it for the client's connect timeout,
+      // minutes. A request to end leaves it behind, with nothing yet open.
+      attached = ending::unlessEnded(attach, [a] {
+        if (!a->h) return;
+        ISC_STATUS_ARRAY st = {};
+        errno = 0;
+        a->api->detach_database(st, &a->h);
+      });
+    }
   }
   // The library takes the signals that end a program at its first call.
   ending::reclaim();
   if (!attached) throw Error(ending::kEndedWhileConnecting);
   if (failed(a->st)) throw composeError(*api_, path_, a->st);
   handle_ = a->h;
+  if (ending::requested()) {
+    Close();
+    throw Error(ending::kEndedWhileConnecting);
+  }
 }
 
 void Database::Close() {

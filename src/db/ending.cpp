@@ -49,6 +49,7 @@ struct State {
   std::condition_variable endingChanged;
   bool finishing = false;  // finished() was reached
   bool hurry = false;      // a second request: no grace
+  std::atomic<bool> engineInProcess{false};
   bool installed = false;
   std::vector<std::shared_ptr<Pending>> waiting;  // the calls `unlessEnded` waits for, one a thread
   std::atomic<bool> requested{false};
@@ -94,6 +95,7 @@ void awaitEnd() {
     s.endingChanged.wait_for(lock, kGrace, [&] { return s.finishing || s.hurry; });
     if (s.finishing) return;
   }
+  if (s.engineInProcess.load()) return;
   LastWords words;
   {
     std::lock_guard<std::mutex> lock(s.handing);
@@ -199,7 +201,10 @@ void install(std::function<void()> onRequest, LastWords lastWords) {
     // Under nohup a hangup ends nothing; a background job ignores Ctrl+C.
     s.ours[i] = old.sa_handler != SIG_IGN;
   }
-  std::thread(watch).detach();
+  {
+    const SignalsHeld held;  // the watcher, and the threads it starts, never run a handler
+    std::thread(watch).detach();
+  }
   reclaim();
 #endif
 }
@@ -207,6 +212,10 @@ void install(std::function<void()> onRequest, LastWords lastWords) {
 bool requested() { return state().requested.load(); }
 
 bool commitUnanswered() { return commitUnderWay.load(); }
+
+void engineInProcess() { state().engineInProcess.store(true); }
+
+bool isEngineInProcess() { return state().engineInProcess.load(); }
 
 void request() { handleRequest(); }
 
@@ -322,6 +331,31 @@ bool unlessEnded(std::function<void()> call, std::function<void()> abandoned) {
   std::lock_guard<std::mutex> lock(s.mutex);
   std::erase(s.waiting, pending);
   return done;
+}
+
+#ifndef _WIN32
+static_assert(sizeof(sigset_t) <= 128);
+
+SignalsHeld::SignalsHeld() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (const int sig : kSignals) sigaddset(&ending, sig);
+  held_ = pthread_sigmask(SIG_BLOCK, &ending, reinterpret_cast<sigset_t*>(saved_)) == 0;
+}
+
+void SignalsHeld::release() {
+  if (!held_) return;
+  held_ = false;
+  pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(saved_), nullptr);
+}
+#else
+SignalsHeld::SignalsHeld() = default;
+void SignalsHeld::release() {}
+#endif
+
+void onOwnStack(std::function<void()> call) {
+  Worker worker(std::move(call));
+  worker.join();
 }
 
 int finished(int status) {

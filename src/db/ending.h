@@ -44,6 +44,13 @@ void install(std::function<void()> onRequest, LastWords lastWords = {});
 // ended now cannot know whether its change was committed.
 bool commitUnanswered();
 
+// The database engine runs inside this process (a local path): its code
+// cannot be cut short safely, as it shares locks with every other process
+// on the same database. From now on no request ends the process before the
+// engine has given it back: kGrace does not apply, and no attach is left
+// behind.
+void engineInProcess();
+bool isEngineInProcess();
 
 // True once the program has been asked to end. No change is committed then.
 bool requested();
@@ -67,6 +74,34 @@ inline constexpr const char* kEndedWhileConnecting =
 // never answers, is so left behind: `call` must own all it uses, and
 // `abandoned` runs after it on that thread, whenever it returns.
 bool unlessEnded(std::function<void()> call, std::function<void()> abandoned);
+
+// Holds the signals that end the program (SIGTERM, SIGINT, SIGHUP) on the
+// calling thread, and so on every thread it starts meanwhile, until
+// release() or the end of its life delivers what came. The client library
+// takes those signals for handlers of its own at its first attach, which
+// shut the engine down under the program's feet; a thread that starts no
+// work of its own (the program's helpers, the toolkit's) is started holding
+// them, so that only the main thread ever runs a handler, and the main
+// thread holds them through a first attach on the engine in this process.
+// Nothing on Windows, whose console events are no signals.
+class SignalsHeld {
+ public:
+  SignalsHeld();
+  ~SignalsHeld() { release(); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+  void release();
+
+ private:
+  bool held_ = false;
+#ifndef _WIN32
+  unsigned char saved_[128] = {};  // the thread's own mask, a sigset_t
+#endif
+};
+
+// Runs `call` on a thread of its own and waits for it, whatever comes: the
+// stack it ran on, with what the call left in its frames, is unmapped then.
+void onOwnStack(std::function<void()> call);
 
 // Called once the program has rolled back and detached, as it returns from
 // its main routine with `status`, which it returns. A Windows console's
