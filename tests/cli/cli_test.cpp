@@ -1246,6 +1246,8 @@ TEST_F(CliTest, ASignalDuringALoginThatGetsNoAnswerEndsTheRunAtOnce) {
 class StoppedServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (const char* other = std::getenv("TORNAVEL_PROGRAM_UNDER_TEST"); other && *other)
+      GTEST_SKIP() << "a signal is Linux's; Windows has its console's control events";
     createCompanySchema(db_);
     db_.exec({
         "INSERT INTO almacenes VALUES (1, 'Centro', 'S')",
