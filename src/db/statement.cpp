@@ -27,6 +27,15 @@ std::chrono::year_month_day fromIscDate(ISC_DATE d) {
 }
 
 // Placeholders ":name" become "?"; quoted text and comments are left alone.
+// A column's value of type T where the client wrote it, which need not be
+// aligned for T.
+template <typename T>
+T valueAt(const char* at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
 std::string replacePlaceholders(const std::string& text, std::size_t& count) {
   std::string out;
   out.reserve(text.size());
@@ -532,29 +541,18 @@ std::int32_t Statement::Field::AsInteger() const {
     return checkedInt32(static_cast<long double>(raw) * std::pow(10.0L, scale), scaledText(raw, scale));
   };
   switch (v.sqltype & ~1) {
-    case SQL_SHORT: {
-      ISC_SHORT x;
-      std::memcpy(&x, at, sizeof x);
-      return scaled(x);
-    }
-    case SQL_LONG: {
-      ISC_LONG x;
-      std::memcpy(&x, at, sizeof x);
-      return scaled(x);
-    }
-    case SQL_INT64: {
-      ISC_INT64 x;
-      std::memcpy(&x, at, sizeof x);
-      return scaled(x);
-    }
+    case SQL_SHORT:
+      return scaled(valueAt<ISC_SHORT>(at));
+    case SQL_LONG:
+      return scaled(valueAt<ISC_LONG>(at));
+    case SQL_INT64:
+      return scaled(valueAt<ISC_INT64>(at));
     case SQL_FLOAT: {
-      float x;
-      std::memcpy(&x, at, sizeof x);
+      const auto x = valueAt<float>(at);
       return checkedInt32(x, std::to_string(x));
     }
     case SQL_DOUBLE: {
-      double x;
-      std::memcpy(&x, at, sizeof x);
+      const auto x = valueAt<double>(at);
       return checkedInt32(x, std::to_string(x));
     }
     case SQL_BOOLEAN:
@@ -641,46 +639,24 @@ std::string Statement::Field::AsString() const {
     return out;
   }
   switch (v.sqltype & ~1) {
-    case SQL_SHORT: {
-      ISC_SHORT x;
-      std::memcpy(&x, at, sizeof x);
-      return scaledText(x, v.sqlscale);
-    }
-    case SQL_LONG: {
-      ISC_LONG x;
-      std::memcpy(&x, at, sizeof x);
-      return scaledText(x, v.sqlscale);
-    }
-    case SQL_INT64: {
-      ISC_INT64 x;
-      std::memcpy(&x, at, sizeof x);
-      return scaledText(x, v.sqlscale);
-    }
-    case SQL_FLOAT: {
-      float x;
-      std::memcpy(&x, at, sizeof x);
-      return std::to_string(x);
-    }
-    case SQL_DOUBLE: {
-      double x;
-      std::memcpy(&x, at, sizeof x);
-      return std::to_string(x);
-    }
+    case SQL_SHORT:
+      return scaledText(valueAt<ISC_SHORT>(at), v.sqlscale);
+    case SQL_LONG:
+      return scaledText(valueAt<ISC_LONG>(at), v.sqlscale);
+    case SQL_INT64:
+      return scaledText(valueAt<ISC_INT64>(at), v.sqlscale);
+    case SQL_FLOAT:
+      return std::to_string(valueAt<float>(at));
+    case SQL_DOUBLE:
+      return std::to_string(valueAt<double>(at));
     case SQL_BOOLEAN:
       return at[0] ? "True" : "False";
-    case SQL_TYPE_DATE: {
-      ISC_DATE d;
-      std::memcpy(&d, at, sizeof d);
-      return dateText(fromIscDate(d));
-    }
-    case SQL_TYPE_TIME: {
-      ISC_TIME t;
-      std::memcpy(&t, at, sizeof t);
-      return timeText(t);
-    }
+    case SQL_TYPE_DATE:
+      return dateText(fromIscDate(valueAt<ISC_DATE>(at)));
+    case SQL_TYPE_TIME:
+      return timeText(valueAt<ISC_TIME>(at));
     case SQL_TIMESTAMP: {
-      ISC_TIMESTAMP ts;
-      std::memcpy(&ts, at, sizeof ts);
+      const auto ts = valueAt<ISC_TIMESTAMP>(at);
       return dateText(fromIscDate(ts.timestamp_date)) + " " + timeText(ts.timestamp_time);
     }
     default:
