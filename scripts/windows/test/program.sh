@@ -105,6 +105,10 @@ stage_twin() {
         'tornavel pendientes --carpeta C:\no-existe' 'echo estado %ERRORLEVEL%' \
         'tornavel enviar --desde 2026-13-01' 'echo estado %ERRORLEVEL%' \
         'tornavel pendientes --registro C:\Tornavel\registro.txt --carpeta C:\no-existe' 'echo estado %ERRORLEVEL%' \
+        'mkdir sub' 'tornavel almacenes --carpeta C:\Sondel --registro sub\listas.txt >almacenes.txt' \
+        'echo estado %ERRORLEVEL%' 'tornavel conceptos --carpeta C:\Sondel >conceptos.txt' 'echo estado %ERRORLEVEL%' \
+        'tornavel enviar --simular --detalle --solo-nuevos --carpeta C:\Sondel --desde 2000-01-01 --hasta 2099-12-31 >detalle.txt' \
+        'echo estado %ERRORLEVEL%' \
         >"$(c_drive)/Tornavel/prueba.bat"
     # cmd ends with the batch's last status, 2 here: the lines tell.
     # The system's words for a missing folder are the system's: left out.
@@ -120,15 +124,36 @@ tornavel: fecha no válida en --desde: \"2026-13-01\" (se espera AAAA-MM-DD)
 Pruebe «tornavel --help» para más información.
 estado 2
 tornavel: no se puede trabajar en la carpeta C:\\no-existe: ...
-estado 3"
+estado 3
+estado 0
+estado 0
+estado 0"
     [[ $out == "$want" ]] || fail "the twin under cmd printed:
 $out"
     # The journal's one line, written through the Windows API.
     journal=$(tr -d '\r' <"$(c_drive)/Tornavel/registro.txt" 2>/dev/null | cut -f 4,7) || true
     [[ $journal == $'orden=pendientes --carpeta C:\\no-existe\testado=3' ]] ||
         fail "the journal's line holds: $journal"
-    echo "tornavel.com under cmd: lines in order, statuses 0, 0, 3, 2, 3; one line in its journal"
+    twin_lists || return
+    echo "tornavel.com under cmd: lines in order, statuses 0, 0, 3, 2, 3, 0, 0, 0; one line in its journal"
     twin_prompt
+}
+
+# What the batch's list orders and --detalle wrote: the lists with the
+# default warehouse marked, a journal made in the folder cmd was in, and one
+# line a document before a count that says as many.
+twin_lists() {
+    local dir lines count
+    dir=$(c_drive)/Tornavel
+    tr -d '\r' <"$dir/almacenes.txt" | grep -q $'^[0-9]*\t.*\tpredeterminado$' ||
+        { fail "almacenes marked no default: $(cat "$dir/almacenes.txt")"; return 1; }
+    tr -d '\r' <"$dir/conceptos.txt" | grep -q $'^[0-9]*\t\\(Entrada\\|Salida \\) - ' ||
+        { fail "conceptos listed: $(cat "$dir/conceptos.txt")"; return 1; }
+    grep -q 'resultado=listado' "$dir/sub/listas.txt" || { fail "no journal line in C:\\Tornavel\\sub"; return 1; }
+    lines=$(tr -d '\r' <"$dir/detalle.txt")
+    count=$(sed -n 's/^Se enviarían \([0-9]*\) documentos; se dejarían [0-9]* que ya estaban en la cola$/\1/p' <<<"$lines")
+    [[ -n $count && $(grep -c $'^[0-9]*\t[0-9-]*\t[0-9]*\t[0-9]*$' <<<"$lines") == "$count" ]] ||
+        { fail "--detalle printed: $(head -3 <<<"$lines") ... $(tail -1 <<<"$lines")"; return 1; }
 }
 
 # The password typed at the twin's prompt once the prompt shows, in a
