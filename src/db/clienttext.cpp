@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "text/codepage.h"
 #include "text/secret.h"
@@ -24,9 +26,35 @@ std::string clientText(std::string_view bytes) {
 #endif
 }
 
+// The vector's codes with their arguments. Warnings, and anything past the
+// array, are not read.
+std::vector<StatusCode> statusCodes(const ISC_STATUS* status) {
+  std::vector<StatusCode> codes;
+  for (int i = 0; i + 1 < ISC_STATUS_LENGTH && status[i] != isc_arg_end;) {
+    const ISC_STATUS kind = status[i];
+    if (kind == isc_arg_warning) break;
+    if (kind == isc_arg_gds) {
+      codes.push_back({static_cast<std::int32_t>(status[i + 1]), {}, std::nullopt});
+    } else if (!codes.empty() && (kind == isc_arg_string || kind == isc_arg_interpreted)) {
+      const char* text = reinterpret_cast<const char*>(status[i + 1]);
+      if (text) codes.back().texts.push_back(clientText(text));
+    } else if (!codes.empty() && kind == isc_arg_cstring && i + 2 < ISC_STATUS_LENGTH) {
+      const char* text = reinterpret_cast<const char*>(status[i + 2]);
+      if (text)
+        codes.back().texts.push_back(clientText(std::string_view(text, static_cast<std::size_t>(status[i + 1]))));
+      ++i;
+    } else if (!codes.empty() && (kind == isc_arg_unix || kind == isc_arg_win32)) {
+      if (!codes.back().systemError) codes.back().systemError = static_cast<int>(status[i + 1]);
+    }
+    i += 2;
+  }
+  return codes;
+}
+
 }  // namespace
 
 DatabaseError composeError(const ClientApi& api, const std::string& path, const ISC_STATUS* status) {
+  std::vector<StatusCode> codes = statusCodes(status);
   std::string msg = byOwner(path, ":\r\n");
   const ISC_LONG sqlcode = api.sqlcode(status);
   char buf[1024] = {};
@@ -54,7 +82,7 @@ DatabaseError composeError(const ClientApi& api, const std::string& path, const 
     if (line.empty() || line.back() != '.') line += '.';
     msg += line + "\r\n";
   }
-  return DatabaseError(msg, static_cast<std::int32_t>(status[1]), static_cast<std::int32_t>(sqlcode));
+  return DatabaseError(msg, static_cast<std::int32_t>(status[1]), static_cast<std::int32_t>(sqlcode), std::move(codes));
 }
 
 #ifndef _WIN32

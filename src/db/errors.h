@@ -1,12 +1,16 @@
 #pragma once
 // Every failure the database layer reports is an Error; a DatabaseError also
-// carries the Firebird codes, which decide how a failed login is worded. The
+// carries the Firebird codes, which decide how a failed login is worded and
+// what the command line advises after the message. The
 // queue operations do not count on the type: they catch any std::exception,
 // because a press is rolled back whatever failed in it.
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tornavel::db {
 
@@ -15,17 +19,30 @@ class Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// One Firebird code of a status vector with the arguments that follow it:
+// what tells failures apart where their texts, in the server's language and
+// version, cannot be relied on.
+struct StatusCode {
+  std::int32_t code = 0;
+  std::vector<std::string> texts;  // string arguments: a call's name, a file, a host
+  std::optional<int> systemError;  // the operating system's error number, when one came
+};
+
 class DatabaseError : public Error {
  public:
-  DatabaseError(const std::string& message, std::int32_t ibErrorCode, std::int32_t sqlCode = 0)
-      : Error(message), ibErrorCode_(ibErrorCode), sqlCode_(sqlCode) {}
+  DatabaseError(const std::string& message, std::int32_t ibErrorCode, std::int32_t sqlCode = 0,
+                std::vector<StatusCode> status = {})
+      : Error(message), ibErrorCode_(ibErrorCode), sqlCode_(sqlCode), status_(std::move(status)) {}
   // First error code of the status vector; 0 for the layer's own errors.
   std::int32_t IBErrorCode() const { return ibErrorCode_; }
   std::int32_t SQLCode() const { return sqlCode_; }
+  // Every code of the status vector, in order; none for the layer's own errors.
+  const std::vector<StatusCode>& status() const { return status_; }
 
  private:
   std::int32_t ibErrorCode_;
   std::int32_t sqlCode_;
+  std::vector<StatusCode> status_;
 };
 
 // An operating-system failure, such as the client library not loading.

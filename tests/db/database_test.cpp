@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,56 @@ TEST_F(ServerTest, ServerErrorIsComposedFromTheStatusVector) {
     EXPECT_NE(msg.find("NO_SUCH_TABLE"), std::string::npos) << msg;
   }
   tr_.Rollback();
+}
+
+// The codes are what tells failures apart, whatever language and version the
+// texts come in: each code keeps the arguments that came with it. The
+// system's error number comes only from the embedded engine: the server
+// sends its text instead.
+TEST_F(ServerTest, ServerErrorKeepsEveryCodeWithItsArguments) {
+  test::TempDir data;
+  struct Case {
+    const char* what;
+    std::string path, file;
+    std::optional<int> systemError;  // of the second code
+  };
+  std::vector<Case> cases = {{"over the server", testDb_->path() + ".no-existe", testDb_->file() + ".no-existe", {}}};
+#ifndef _WIN32
+  const std::string local = (data.path() / "NO-EXISTE.fdb").string();
+  cases.push_back({"embedded engine", local, local, ENOENT});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Database db;
+    db.DBName = c.path;
+    db.DBParams = {"lc_ctype=None", "user_name=SYSDBA", "password=" + FbServer::password()};
+    try {
+      db.Open();
+      ADD_FAILURE() << "opened " << c.path;
+    } catch (const DatabaseError& e) {
+      const std::vector<StatusCode>& status = e.status();
+      ASSERT_GE(status.size(), 2u) << e.what();
+      EXPECT_EQ(status[0].code, 335544344) << e.what();  // isc_io_error
+      EXPECT_EQ(status[0].texts, (std::vector<std::string>{"open", c.file})) << e.what();
+      EXPECT_EQ(status[1].systemError, c.systemError) << e.what();
+    }
+  }
+
+  testDb_->exec({"CREATE TABLE t (id INTEGER)", "INSERT INTO t VALUES (1)"});
+  test::Session other(testDb_->path());
+  other.run("update t set id = 2");
+  connect();
+  try {
+    run({"delete from t"});
+    FAIL();
+  } catch (const DatabaseError& e) {
+    std::vector<std::int32_t> codes;
+    for (const StatusCode& c : e.status()) codes.push_back(c.code);
+    // isc_deadlock, isc_update_conflict, isc_concurrent_transaction
+    EXPECT_EQ(codes, (std::vector<std::int32_t>{335544336, 335544451, 335544878})) << e.what();
+  }
+  tr_.Rollback();
+  other.tr.Rollback();
 }
 
 TEST_F(ServerTest, ErrorQuotingTheDatabasesTextShowsItsAccents) {
