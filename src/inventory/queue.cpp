@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "db/database.h"
 #include "db/ending.h"
@@ -19,6 +20,13 @@ std::vector<std::string> rangeLines(Filter inventoryConcept, Filter warehouse) {
   if (inventoryConcept) lines.push_back("  and d.concepto_in_id=" + std::to_string(*inventoryConcept));
   if (warehouse) lines.push_back("  and almacen_id=" + std::to_string(*warehouse));
   return lines;
+}
+
+// An operation rolled back for `failure`, said in `text`.
+Outcome rolledBack(Operation op, const std::exception& failure, std::string text) {
+  const auto* database = dynamic_cast<const db::DatabaseError*>(&failure);
+  return {Outcome::Kind::kRolledBack, op, 0, std::move(text),
+          database ? database->status() : std::vector<db::StatusCode>{}};
 }
 
 // Starts the operation's transaction (operate has ended any that was open),
@@ -60,11 +68,10 @@ Outcome operate(db::Transaction& tr, Report& report, Operation op, const std::fu
     } catch (const std::exception& r) {
       // When the rollback itself fails, that error is the one to see; the
       // window leaves it to its default error handler.
-      if (report.rollbackFailed(e, r))
-        return {Outcome::Kind::kRolledBack, op, 0, std::string(e.what()) + "\r" + r.what()};
+      if (report.rollbackFailed(e, r)) return rolledBack(op, e, std::string(e.what()) + "\r" + r.what());
       throw;
     }
-    return {Outcome::Kind::kRolledBack, op, 0, e.what()};
+    return rolledBack(op, e, e.what());
   }
 }
 
@@ -226,7 +233,7 @@ Outcome queueListedDocuments(db::Transaction& tr, db::Statement& query, Report& 
     concepts.Open();
     loadLists(tr, query, warehouses, concepts, defaultWarehouse);
   } catch (const std::exception& e) {
-    return {Outcome::Kind::kRolledBack, Operation::kQueue, 0, e.what()};
+    return rolledBack(Operation::kQueue, e, e.what());
   }
   if (std::optional<std::string> why = unlisted(range, warehouses, concepts))
     return {Outcome::Kind::kRefused, Operation::kQueue, 0, std::move(*why)};

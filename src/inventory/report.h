@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "db/errors.h"
+
 namespace tornavel::inventory {
 
 enum class Operation {
@@ -38,6 +40,9 @@ struct Outcome {
   Operation op = Operation::kQueue;
   std::int64_t count = 0;  // the rows the statement touched, once counted
   std::string error;       // why it was rolled back or refused
+  // The codes of the failure it was rolled back for, when the database
+  // layer reported one.
+  std::vector<db::StatusCode> errorStatus = {};
   // Only when asked for, once counted: the rows the statement touched, one
   // for each of `count`; the documents of the range left out because the
   // queue held them already; the distinct documents among the rows counted.

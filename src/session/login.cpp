@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "db/database.h"
 #include "text/secret.h"
@@ -22,8 +23,9 @@ std::string loginFailureText(int ibErrorCode, const std::string& message) {
   }
 }
 
-std::optional<std::string> logIn(db::Database& connection, db::Transaction& transaction, const std::string& user,
-                                 std::string_view pass, const std::string& libraryName) {
+std::optional<LoginFailure> logInWithStatus(db::Database& connection, db::Transaction& transaction,
+                                            const std::string& user, std::string_view pass,
+                                            const std::string& libraryName) {
   try {
     connection.Close();
     connection.SQLDialect = 3;
@@ -44,10 +46,17 @@ std::optional<std::string> logIn(db::Database& connection, db::Transaction& tran
     connection.Open(params);
     return std::nullopt;
   } catch (const db::DatabaseError& e) {
-    return loginFailureText(e.IBErrorCode(), e.what());
+    return LoginFailure{loginFailureText(e.IBErrorCode(), e.what()), e.status()};
   } catch (const std::exception& e) {
-    return std::string(e.what());
+    return LoginFailure{e.what(), {}};
   }
+}
+
+std::optional<std::string> logIn(db::Database& connection, db::Transaction& transaction, const std::string& user,
+                                 std::string_view pass, const std::string& libraryName) {
+  std::optional<LoginFailure> failure = logInWithStatus(connection, transaction, user, pass, libraryName);
+  if (!failure) return std::nullopt;
+  return std::move(failure->text);
 }
 
 }  // namespace tornavel::session

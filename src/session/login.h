@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "db/errors.h"
 
 #include "db/database.h"
 
@@ -24,6 +27,18 @@ inline constexpr char kLoginUser[] = "SYSDBA";
 // keep in a Secret, and no copy of it outlives this call.
 std::optional<std::string> logIn(db::Database& connection, db::Transaction& transaction, const std::string& user,
                                  std::string_view pass, const std::string& libraryName = db::kDefaultLibraryName);
+
+// A failed login: its words, and the codes of the status vector they were
+// composed from (none when the failure was not the server's or the client's).
+struct LoginFailure {
+  std::string text;
+  std::vector<db::StatusCode> status;
+};
+
+// The same login, for a face that says more about a failure than its words.
+std::optional<LoginFailure> logInWithStatus(db::Database& connection, db::Transaction& transaction,
+                                            const std::string& user, std::string_view pass,
+                                            const std::string& libraryName = "fbclient.dll");
 
 // The words a failed login is reported in.
 std::string loginFailureText(int ibErrorCode, const std::string& message);
