@@ -21,7 +21,6 @@ namespace tornavel::settings {
 namespace {
 
 constexpr const char* kCatalogueFile = "\\Microsip\\ProgramData.xml";
-constexpr const char* kRegistryKey = "SOFTWARE\\Microsip\\Conexiones";
 
 std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
   for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
@@ -206,7 +205,7 @@ std::optional<std::string> lookUpRegistry(const Platform& platform, const std::s
                                           const std::string& company, bool& notListed) {
   // The connection's key is opened below the list's, from the same reading
   // of the registry.
-  const auto list = platform.openLocalMachineKey(kRegistryKey);
+  const auto list = platform.openLocalMachineKey(kCatalogueRegistryKey);
   if (!list) return std::nullopt;
   const std::vector<std::string> names = list->subKeyNames();
   const bool listed =
@@ -243,7 +242,9 @@ CatalogueLookup lookUpCatalogue(const Platform& platform, const std::string& con
   CatalogueLookup result;
   const std::string folder = CarpetaEspecial(platform, kCsidlCommonAppData);
   const std::string file = folder.empty() ? std::string() : folder + kCatalogueFile;
+  if (!file.empty()) result.xmlFile = platform.nativePath(file);
   if (!file.empty() && platform.fileExists(file)) {
+    result.readXml = true;
     try {
       result.databasePath = LeeConexionXML(readWholeFile(platform.nativePath(file)), connection, company);
     } catch (const std::exception& e) {

@@ -33,6 +33,10 @@ class XmlCatalogueError : public std::runtime_error {
 std::optional<std::string> LeeConexionXML(std::string_view xmlBytes, const std::string& connection,
                                           const std::string& company);
 
+// The registry key the catalogue is read from when there is no XML file, in
+// HKEY_LOCAL_MACHINE's 32-bit view.
+inline constexpr const char* kCatalogueRegistryKey = "SOFTWARE\\Microsip\\Conexiones";
+
 struct CatalogueLookup {
   // Set when an entry was found: the database path of the company.
   std::optional<std::string> databasePath;
@@ -40,6 +44,11 @@ struct CatalogueLookup {
   bool connectionNotListed = false;
   // XML route only: why the file could not be loaded or read.
   std::optional<std::string> xmlError;
+  // Where the XML file was looked for, as the system names it; "" when there
+  // is no common application-data folder to look in.
+  std::string xmlFile;
+  // The XML file was there and was read; otherwise the registry was.
+  bool readXml = false;
 };
 
 // Chooses the catalogue (the XML file when it exists, else the registry) and

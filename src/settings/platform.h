@@ -43,6 +43,9 @@ class Platform {
   // when it cannot be opened. Throws std::runtime_error when the registry
   // itself cannot be read.
   virtual std::unique_ptr<RegistryKey> openLocalMachineKey(const std::string& path) const = 0;
+  // The Wine prefix the folder and the registry come from; none on Windows,
+  // where they are the machine's own.
+  virtual std::string winePrefix() const { return {}; }
 };
 
 // The platform of the machine the program runs on.

@@ -1,5 +1,6 @@
 #include "settings/sondel.h"
 
+#include <string>
 #include <utility>
 
 #include "settings/ini.h"
@@ -16,13 +17,14 @@ SondelSettings readSondelSettings(const Platform& platform) {
   } kFiles[] = {
       // Sondel's own client files name the company `db_empresa`; those that
       // say `empresa`, as the server's does, are read as they always were.
-      {".\\SondelCliente.ini", "sondel_cliente", "db_empresa"},
-      {".\\SondelServidor.ini", "servidor_sondel", nullptr},
+      {kClientSettingsFile, "sondel_cliente", "db_empresa"},
+      {kServerSettingsFile, "servidor_sondel", nullptr},
   };
   SondelSettings result;
   for (const auto& f : kFiles) {
-    if (!platform.fileExists(f.file)) continue;
-    const IniFile ini(platform.nativePath(f.file));
+    const std::string file = std::string(".\\") + f.file;
+    if (!platform.fileExists(file)) continue;
+    const IniFile ini(platform.nativePath(file));
     result.found = true;
     result.connection = ini.readString(f.section, "conexion");
     // An `empresa` that is there but empty stays empty, and the operator is

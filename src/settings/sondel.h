@@ -9,6 +9,10 @@
 
 namespace tornavel::settings {
 
+// The two settings files, looked for in the working folder in this order.
+inline constexpr const char* kClientSettingsFile = "SondelCliente.ini";
+inline constexpr const char* kServerSettingsFile = "SondelServidor.ini";
+
 struct SondelSettings {
   // False when neither settings file is in the current directory.
   bool found = false;

@@ -52,6 +52,7 @@ class WinePlatform : public Platform {
   std::string nativePath(const std::string& path) const override;
   bool fileExists(const std::string& path) const override;
   std::unique_ptr<RegistryKey> openLocalMachineKey(const std::string& path) const override;
+  std::string winePrefix() const override { return prefix_; }
 
  private:
   std::string prefix_;
