@@ -52,6 +52,15 @@ struct PasswordCase {
   std::string err;
 };
 
+// Whether every folder on the way to `path` lets other users through.
+bool othersMayEnter(const std::filesystem::path& path) {
+  for (std::filesystem::path p = std::filesystem::absolute(path);; p = p.parent_path()) {
+    struct stat st = {};
+    if (::stat(p.c_str(), &st) != 0 || (S_ISDIR(st.st_mode) && (st.st_mode & S_IXOTH) == 0)) return false;
+    if (p == p.parent_path()) return true;
+  }
+}
+
 // A company with two warehouses, an entry and an exit concept, documents
 // around the first days of December, and one queue row of another table
 // that no command may touch.
@@ -128,6 +137,38 @@ class CliTest : public ::testing::Test {
   }
   void enqueue(const std::vector<int>& ids) const {
     for (int id : ids) db_->run("INSERT INTO exp_sync_id VALUES (1012, " + std::to_string(id) + ", 'U')");
+  }
+
+  // The user's own folder, with Sondel's folder and the Wine prefix as the
+  // fixture made them, under a folder every user may pass through; the
+  // program too, copied there when the build tree is closed to others.
+  struct UserHome {
+    std::unique_ptr<TempDir> dir;
+    std::filesystem::path sondel, wine;
+  };
+  void makeHome(const RunAs& user, UserHome& home) {
+    const std::filesystem::path tmp = std::filesystem::temp_directory_path();
+    home.dir = std::make_unique<TempDir>(othersMayEnter(tmp) ? tmp : std::filesystem::path("/tmp"));
+    const std::filesystem::path& dir = home.dir->path();
+    ASSERT_TRUE(othersMayEnter(dir.parent_path())) << dir;
+    home.sondel = dir / "sondel";
+    home.wine = dir / "wine";
+    std::filesystem::copy(sondel_.path(), home.sondel, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(prefix_.path(), home.wine, std::filesystem::copy_options::recursive);
+    // A build tree in root's home is closed to others: the user runs a copy.
+    struct stat st = {};
+    if (!othersMayEnter(std::filesystem::path(program_).parent_path()) || ::stat(program_.c_str(), &st) != 0 ||
+        (st.st_mode & S_IXOTH) == 0) {
+      const std::filesystem::path copy = dir / "tornavel";
+      std::filesystem::copy_file(program_, copy);
+      std::filesystem::permissions(copy, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                             std::filesystem::perms::others_exec);
+      program_ = copy.string();
+    }
+    ASSERT_EQ(::chown(dir.c_str(), user.uid, user.gid), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+      ASSERT_EQ(::lchown(entry.path().c_str(), user.uid, user.gid), 0) << entry.path();
   }
 
   std::unique_ptr<TestDatabase> db_;
@@ -691,15 +732,6 @@ TEST_F(CliTest, PasswordSources) {
   expectPasswordCases(cases);
 }
 
-// Whether every folder on the way to `path` lets other users through.
-bool othersMayEnter(const std::filesystem::path& path) {
-  for (std::filesystem::path p = std::filesystem::absolute(path);; p = p.parent_path()) {
-    struct stat st = {};
-    if (::stat(p.c_str(), &st) != 0 || (S_ISDIR(st.st_mode) && (st.st_mode & S_IXOTH) == 0)) return false;
-    if (p == p.parent_path()) return true;
-  }
-}
-
 // The same cases, run by an ordinary user, as a cron job of theirs runs, and
 // what only such a user meets: root's files, and other users' files that
 // the mode lets them open. Run as root, "the user's own" and "root's" are
@@ -716,28 +748,9 @@ TEST_F(CliTest, PasswordSourcesOfAnOrdinaryUser) {
   const passwd* otherEntry = ::getpwuid(other.uid);
   const std::string otherName = otherEntry ? otherEntry->pw_name : std::to_string(other.uid);
 
-  // The user's own folder, with Sondel's folder and the Wine prefix as the
-  // fixture made them, under a folder every user may pass through.
-  const std::filesystem::path tmp = std::filesystem::temp_directory_path();
-  TempDir home(othersMayEnter(tmp) ? tmp : std::filesystem::path("/tmp"));
-  ASSERT_TRUE(othersMayEnter(home.path().parent_path())) << home.path();
-  const std::filesystem::path sondel = home.path() / "sondel", wine = home.path() / "wine";
-  std::filesystem::copy(sondel_.path(), sondel, std::filesystem::copy_options::recursive);
-  std::filesystem::copy(prefix_.path(), wine, std::filesystem::copy_options::recursive);
-  // A build tree in root's home is closed to others: the user runs a copy.
-  struct stat st = {};
-  if (!othersMayEnter(std::filesystem::path(program_).parent_path()) || ::stat(program_.c_str(), &st) != 0 ||
-      (st.st_mode & S_IXOTH) == 0) {
-    const std::filesystem::path copy = home.path() / "tornavel";
-    std::filesystem::copy_file(program_, copy);
-    std::filesystem::permissions(copy, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                                           std::filesystem::perms::others_exec);
-    program_ = copy.string();
-  }
-  ASSERT_EQ(::chown(home.path().c_str(), user.uid, user.gid), 0);
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path()))
-    ASSERT_EQ(::lchown(entry.path().c_str(), user.uid, user.gid), 0) << entry.path();
+  UserHome home;
+  ASSERT_NO_FATAL_FAILURE(makeHome(user, home));
+  const std::filesystem::path &sondel = home.sondel, &wine = home.wine;
 
   std::vector<PasswordCase> cases = passwordSourceCases(sondel, user);
   const auto file = [&](const std::string& name, mode_t mode, const RunAs& owner) {
@@ -761,7 +774,7 @@ TEST_F(CliTest, PasswordSourcesOfAnOrdinaryUser) {
   inv.user = user;
   inv.cwd = sondel.string();
   inv.env["WINEPREFIX"] = wine.string();
-  inv.env["HOME"] = home.path().string();
+  inv.env["HOME"] = home.dir->path().string();
   expectPasswordCases(cases, inv);
 }
 
