@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/hints.h"
 #include "cli/journal.h"
 #include "cli/options.h"
 #include "cli/password.h"
@@ -114,9 +115,11 @@ void printUsageError(const std::string& text) {
 
 void printResult(const std::string& text) { write(stdout, text + "\n"); }
 
-// A run that ends before any operation, after saying why.
-RunEnd stopped(Stage stage, const std::string& reason) {
+// A run that ends before any operation, after saying why and what can be
+// done about it.
+RunEnd stopped(Stage stage, const std::string& reason, const std::vector<std::string>& hints = {}) {
   printError(reason);
+  write(stderr, hintLines(hints));
   return {stage, std::nullopt, reason};
 }
 
@@ -202,6 +205,7 @@ RunEnd said(const inventory::Outcome& outcome) {
     printUsageError(outcome.error);  // a filter that names nothing was typed wrong
   } else {
     printError(outcome.error);
+    write(stderr, hintLines(databaseHints(outcome.errorStatus)));
   }
   return end;
 }
@@ -377,12 +381,12 @@ RunEnd run(Options o) {
   db::Transaction transaction(database);
   db::Statement query(database, transaction);
   database.DBName = connection.utf8Path;
-  const std::optional<std::string> failure =
-      session::logIn(database, transaction, session::kLoginUser, password.view());
+  const std::optional<session::LoginFailure> failure =
+      session::logInWithStatus(database, transaction, session::kLoginUser, password.view());
   password = Secret();  // wiped now, not at the end of the run
   // A request to end during the login, too, ends the run with the login's
   // status: nothing was opened.
-  if (failure) return stopped(Stage::kLogin, *failure);
+  if (failure) return stopped(Stage::kLogin, failure->text, databaseHints(failure->status));
   if (db::ending::requested()) return stopped(Stage::kOperation, inventory::kEndRequested);
   const RunEnd end = operate(o, transaction, query);
   decide(end);  // before the rollback and detach, which a stopped server may keep

@@ -57,4 +57,14 @@ inline constexpr std::int32_t isc_host_unknown_code = 335544706;
 inline constexpr std::int32_t isc_network_error_code = 335544721;
 inline constexpr std::int32_t isc_login_code = 335544472;
 
+// Firebird codes the command line advises on.
+inline constexpr std::int32_t isc_deadlock_code = 335544336;
+inline constexpr std::int32_t isc_lock_conflict_code = 335544345;
+inline constexpr std::int32_t isc_sys_request_code = 335544373;  // a system call failed: its name
+inline constexpr std::int32_t isc_random_code = 335544382;       // a text of the engine's own
+inline constexpr std::int32_t isc_net_lookup_err_code = 335544704;
+inline constexpr std::int32_t isc_net_connect_err_code = 335544722;
+inline constexpr std::int32_t isc_lock_dir_access_code = 335544992;
+inline constexpr std::int32_t isc_already_opened_code = 335545107;
+
 }  // namespace tornavel::db

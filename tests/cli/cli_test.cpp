@@ -14,9 +14,12 @@
 #include <iostream>
 #include <cstring>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -24,6 +27,7 @@
 #include <string>
 #include <thread>
 #include <atomic>
+#include <utility>
 #include <vector>
 
 #include "cli/cli.h"
@@ -182,6 +186,19 @@ const std::vector<std::string> kDecember = {"enviar", "--desde", "2026-12-01", "
 std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
+}
+
+// The lines at the end of standard error that begin with "ayuda: ", and
+// what came before them.
+std::pair<std::string, std::string> splitHints(const std::string& err) {
+  std::size_t at = err.size();
+  while (at > 0) {
+    const std::size_t newline = at >= 2 ? err.rfind('\n', at - 2) : std::string::npos;
+    const std::size_t line = newline == std::string::npos ? 0 : newline + 1;
+    if (err.compare(line, 7, "ayuda: ") != 0) break;
+    at = line;
+  }
+  return {err.substr(0, at), err.substr(at)};
 }
 
 TEST_F(CliTest, EnviarQueuesTheDocumentsOfTheRangeAndFilters) {
@@ -641,6 +658,191 @@ TEST_F(CliTest, AFailedOperationIsRolledBackWhole) {
     EXPECT_FALSE(contains(r.err, "fMainInv")) << r.err;
     c.undo();
     EXPECT_EQ(queue(), before);
+  }
+}
+
+// After a failure's text, unchanged, what the administrator can do about it,
+// on lines of their own; nothing for a failure the codes cannot tell apart.
+// The journal's line keeps the failure's first line only.
+TEST_F(CliTest, FailuresTheAdministratorCanActOnEndWithWhatToDo) {
+  TempDir logs;
+  const std::filesystem::path journal = logs.path() / "registro.log";
+  std::unique_ptr<Session> other;
+  const auto none = [] {};
+  struct Case {
+    const char* what;
+    std::string server;  // the catalogue's
+    std::string password;
+    std::function<void()> arrange, undo;
+    std::vector<std::string> args;
+    int status;
+    std::string err;    // a part of the failure's own text
+    std::string hints;  // the lines after it
+  };
+  const std::vector<Case> cases = {
+      {"another session holds the queue rows",
+       FbServer::host(),
+       FbServer::password(),
+       [&] {
+         enqueue({102});
+         other = std::make_unique<Session>(db_->path());
+         other->run("UPDATE exp_sync_id SET d_tipo = 'U' WHERE tabla_id = 1012");
+       },
+       [&] {
+         other.reset();
+         db_->run("DELETE FROM exp_sync_id WHERE tabla_id = 1012");
+       },
+       {"no-enviar"},
+       cli::kFailed,
+       "Update conflicts with concurrent update.",
+       "ayuda: otra sesión (Sondel, la ventana de Tornavel u otra ejecución de tornavel) está cambiando las mismas "
+       "filas de la cola; no se cambió nada: vuelva a intentarlo cuando termine\n"},
+      {"wrong password",
+       FbServer::host(),
+       "equivocada",
+       none,
+       none,
+       {"pendientes"},
+       cli::kLogin,
+       "tornavel: El nombre de usuario o la contraseña no son válidos\n",
+       "ayuda: el servidor no aceptó al usuario SYSDBA con esa contraseña: compruebe la que recibe el programa "
+       "(ISC_PASSWORD, el archivo de --contrasena-archivo o la que se escribe cuando la pide)\n"},
+      {"nothing listening",
+       "127.0.0.1/1",
+       FbServer::password(),
+       none,
+       none,
+       {"pendientes"},
+       cli::kLogin,
+       "Unable to complete network request to host \"127.0.0.1\".",
+       "ayuda: no se pudo conectar con el servidor de Firebird en 127.0.0.1: compruebe que está en marcha, que "
+       "escucha en el puerto que nombra el catálogo de conexiones de Microsip (el 3050 si no nombra ninguno) y que "
+       "ningún cortafuegos lo impide\n"},
+      {"no such server",
+       "servidor.invalid",
+       FbServer::password(),
+       none,
+       none,
+       {"pendientes"},
+       cli::kLogin,
+       "Unable to complete network request to host \"servidor.invalid\".",
+       "ayuda: no se encontró el servidor servidor.invalid: compruebe el nombre del servidor en el catálogo de "
+       "conexiones de Microsip y que esta máquina pueda resolverlo\n"},
+      // Failures that no code tells the administrator's way out of.
+      {"no such database file",
+       FbServer::host(),
+       FbServer::password(),
+       [&] { writeCatalogue("EMPRESAS", FbServer::host(), db_->directory() + "otra/"); },
+       none,
+       {"pendientes"},
+       cli::kLogin,
+       "tornavel: Error 335544344\n",
+       ""},
+      {"the statement fails half-way", FbServer::host(), FbServer::password(),
+       [&] {
+         enqueue({102});
+         db_->exec({"CREATE UNIQUE INDEX exp_sync_unico ON exp_sync_id (tabla_id, id)"});
+       },
+       [&] {
+         db_->exec({"DROP INDEX exp_sync_unico"});
+         db_->run("DELETE FROM exp_sync_id WHERE tabla_id = 1012");
+       },
+       kDecember, cli::kFailed, "tornavel: Invalid insert or update value(s)", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(journal);
+    writeCatalogue("EMPRESAS", c.server, db_->directory());
+    c.arrange();
+    Invocation inv;
+    inv.env["ISC_PASSWORD"] = c.password;
+    const Outcome r = tornavel(plus(c.args, {"--registro", journal.string()}), inv);
+    c.undo();
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    const auto [text, hints] = splitHints(r.err);
+    EXPECT_TRUE(contains(text, c.err)) << r.err;
+    EXPECT_FALSE(contains(text, "ayuda")) << r.err;
+    EXPECT_EQ(hints, c.hints) << r.err;
+    std::ifstream in(journal);
+    const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+    EXPECT_FALSE(contains(line, "ayuda")) << line;
+  }
+}
+
+// The embedded engine's own failures, where a plain local path opens the
+// company: another program holding the file under another engine setting,
+// and a lock folder the user cannot write or the engine cannot make.
+TEST_F(CliTest, EmbeddedEngineFailuresEndWithWhatToDo) {
+  if (!linuxProgram()) GTEST_SKIP() << "the test's Windows client has no embedded engine";
+  ASSERT_TRUE(kLocaleSet);
+  TempDir data;
+  const std::string file = (data.path() / (db_->company() + ".fdb")).string();
+  createLocalDatabase(file);
+  // Run as root, the lock folder's mode stops no one: the program runs as an
+  // ordinary user instead, from a home of that user's own.
+  const passwd* nobody = ::getpwnam("nobody");
+  const bool asRoot = ::geteuid() == 0;
+  if (asRoot) {
+    ASSERT_NE(nobody, nullptr) << "no user nobody to run the program as";
+  }
+  const RunAs user = asRoot ? RunAs{nobody->pw_uid, nobody->pw_gid} : RunAs{::geteuid(), ::getegid()};
+  writeCatalogue("EMPRESAS", "", data.path().string() + "/");
+  UserHome home;
+  if (asRoot) {
+    ASSERT_NO_FATAL_FAILURE(makeHome(user, home));
+  }
+  const std::string locked = data.mkdir("bloqueo-ajeno").string();
+  ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+
+  std::unique_ptr<Session> other;
+  const auto none = [] {};
+  struct Case {
+    const char* what;
+    std::string lockFolder;  // FIREBIRD_LOCK
+    bool ordinaryUser;
+    std::function<void()> arrange, undo;
+    std::string err;  // a part of the failure's own text
+    std::string hints;
+  };
+  const std::vector<Case> cases = {
+      // The suite's own connection, on the engine as packaged, keeps the
+      // file to itself.
+      {"another program holds the file", std::getenv("FIREBIRD_LOCK") ? std::getenv("FIREBIRD_LOCK") : "", false,
+       [&] { other = std::make_unique<Session>(file); }, [&] { other.reset(); },
+       "Database already opened with engine instance, incompatible with current.",
+       "ayuda: otro programa tiene abierto este archivo con el motor embebido de Firebird y otra configuración: "
+       "ciérrelo y vuelva a intentarlo, o haga que los dos usen las mismas variables FIREBIRD y FIREBIRD_LOCK con un "
+       "motor que comparta la base de datos (ServerMode = SuperClassic)\n"
+       "ayuda: la compañía de demostración se abre con las que fija scripts/demo: FIREBIRD=demo/engine/root y "
+       "FIREBIRD_LOCK=demo/lock\n"},
+      {"a lock folder the user cannot write", locked + "/", true, none, none, "Permission denied.",
+       "ayuda: este usuario no puede escribir en la carpeta de bloqueo del motor embebido de Firebird, " + locked +
+           "/: agréguelo al grupo dueño de la carpeta (firebird, en la del sistema) o indique con FIREBIRD_LOCK una "
+           "carpeta en la que pueda escribir, la misma para todos los programas que abran esta base de datos\n"},
+      {"a lock folder the engine cannot make", (data.path() / "no-existe" / "bloqueo").string(), false, none, none, "",
+       "ayuda: el motor embebido de Firebird no pudo crear su carpeta de bloqueo: compruebe que la carpeta que la "
+       "contiene existe y que este usuario puede escribir en ella, o indique con FIREBIRD_LOCK una carpeta en la "
+       "que pueda escribir, la misma para todos los programas que abran esta base de datos\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    Invocation inv;
+    inv.env["FIREBIRD_LOCK"] = c.lockFolder;
+    if (c.ordinaryUser && asRoot) {
+      inv.user = user;
+      inv.cwd = home.sondel.string();
+      inv.env["WINEPREFIX"] = home.wine.string();
+      inv.env["HOME"] = home.dir->path().string();
+    }
+    const Outcome r = tornavel({"pendientes"}, inv);
+    c.undo();
+    EXPECT_EQ(r.status, cli::kLogin);
+    const auto [text, hints] = splitHints(r.err);
+    EXPECT_TRUE(contains(text, c.err)) << r.err;
+    EXPECT_EQ(hints, c.hints) << r.err;
   }
 }
 
