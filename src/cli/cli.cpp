@@ -154,13 +154,14 @@ struct CompanyDatabase {
 struct CompanyFound {
   std::optional<CompanyDatabase> database;
   std::string error;
+  std::vector<std::string> hints;  // where it was looked for
 };
 
 CompanyFound findCompany(const settings::Platform& platform) {
   const session::Company c = session::lookupCompany(platform);
   if (c.warning) printError(*c.warning);
-  if (c.error) return {std::nullopt, c.errorWithNames()};
-  return {CompanyDatabase{*c.catalogue.databasePath, c.company}, {}};
+  if (c.error) return {std::nullopt, c.errorWithNames(), settingsHints(c, platform)};
+  return {CompanyDatabase{*c.catalogue.databasePath, c.company}, {}, {}};
 }
 
 // A count is accepted unless the run only simulates or counts. Both errors
@@ -361,7 +362,7 @@ RunEnd run(Options o) {
   } catch (const std::exception& e) {
     found.error = e.what();
   }
-  if (!found.database) return stopped(Stage::kSettings, found.error);
+  if (!found.database) return stopped(Stage::kSettings, found.error, found.hints);
   const CompanyDatabase& connection = *found.database;
 
   Secret password;

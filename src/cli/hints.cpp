@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <optional>
+#include <system_error>
+
+#include "settings/catalogue.h"
+#include "settings/sondel.h"
 
 namespace tornavel::cli {
 namespace {
@@ -31,6 +36,26 @@ std::optional<std::string> unwritableLockFolder(const std::vector<StatusCode>& s
 constexpr const char* kLockFolderRemedy =
     "indique con FIREBIRD_LOCK una carpeta en la que pueda escribir, la misma para todos los programas que abran "
     "esta base de datos";
+
+std::string utf8(const std::filesystem::path& p) {
+  const std::u8string text = p.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::string workingFolder() {
+  std::error_code ec;
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  return ec ? std::string(".") : utf8(here);
+}
+
+// Texts are UTF-8 inside the program; a path made from a narrow string would
+// be read in the ANSI code page on Windows.
+std::filesystem::path pathOf(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
+
+bool isFolder(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(pathOf(path), ec);
+}
 
 }  // namespace
 
@@ -73,6 +98,31 @@ std::vector<std::string> databaseHints(const std::vector<StatusCode>& status) {
         "contiene existe y que este usuario puede escribir en ella, o " +
         std::string(kLockFolderRemedy)};
   return {};
+}
+
+std::vector<std::string> settingsHints(const session::Company& company, const settings::Platform& platform) {
+  using Outcome = session::Company::Outcome;
+  if (company.outcome == Outcome::kNoSettingsFile)
+    return {std::string("se buscaron ") + settings::kClientSettingsFile + " y " + settings::kServerSettingsFile +
+            " en la carpeta " + workingFolder() + " y no hay ninguno; indique la carpeta de Sondel con --carpeta"};
+  const settings::CatalogueLookup& c = company.catalogue;
+  if (company.outcome != Outcome::kLookedUp || c.databasePath) return {};
+
+  std::vector<std::string> hints;
+  const std::string prefix = platform.winePrefix();
+  const std::string registry = "la conexión se buscó en la clave del registro HKEY_LOCAL_MACHINE\\" +
+                               std::string(settings::kCatalogueRegistryKey) +
+                               (prefix.empty() ? std::string() : " (en " + utf8(pathOf(prefix) / "system.reg") + ")");
+  if (c.readXml)
+    hints.push_back("el catálogo de conexiones de Microsip que se leyó es el archivo " + c.xmlFile);
+  else if (!c.xmlFile.empty())
+    hints.push_back("no hay catálogo XML de Microsip (se buscó " + c.xmlFile + "), y " + registry);
+  else
+    hints.push_back("no hay carpeta ProgramData donde buscar el catálogo XML de Microsip, y " + registry);
+  if (!prefix.empty())
+    hints.push_back("el catálogo es el del prefijo de Wine " + prefix + (isFolder(prefix) ? "" : ", que no existe") +
+                    " (el de WINEPREFIX o, sin ella, ~/.wine)");
+  return hints;
 }
 
 std::string hintLines(const std::vector<std::string>& hints) {

@@ -534,6 +534,84 @@ TEST_F(CliTest, SettingsFailuresUseTheStartUpTexts) {
   }
 }
 
+// After the settings' own texts, where they were looked for: the folder and
+// the two files, or the catalogue that was read and the Wine prefix it came
+// from.
+TEST_F(CliTest, SettingsFailuresSayWhereTheyLooked) {
+  if (!linuxProgram()) GTEST_SKIP() << "the Windows program names Windows' own folders and no Wine prefix";
+  TempDir elsewhere;
+  const std::string prefix = prefix_.path().string();
+  const std::string xml = prefix + "/drive_c/ProgramData/Microsip/ProgramData.xml";
+  const std::string registry = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsip\\Conexiones";
+  const std::string fromPrefix = " (el de WINEPREFIX o, sin ella, ~/.wine)\n";
+  const std::string missing = (elsewhere.path() / "no-existe").string();
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::vector<std::string> args;
+    std::optional<std::string> winePrefix;
+    std::string hints;
+  };
+  const std::vector<Case> cases = {
+      {"no settings file",
+       [this] { std::filesystem::remove(sondel_.path() / "SondelCliente.ini"); },
+       {"pendientes"},
+       {},
+       "ayuda: se buscaron SondelCliente.ini y SondelServidor.ini en la carpeta " + sondel_.path().string() +
+           " y no hay ninguno; indique la carpeta de Sondel con --carpeta\n"},
+      {"--carpeta at a folder without them",
+       [] {},
+       {"pendientes", "--carpeta", elsewhere.path().string()},
+       {},
+       "ayuda: se buscaron SondelCliente.ini y SondelServidor.ini en la carpeta " + elsewhere.path().string() +
+           " y no hay ninguno; indique la carpeta de Sondel con --carpeta\n"},
+      {"connection not in the XML catalogue",
+       [this] { writeSettings("OTRA", "X"); },
+       {"pendientes"},
+       {},
+       "ayuda: el catálogo de conexiones de Microsip que se leyó es el archivo " + xml +
+           "\nayuda: el catálogo es el del prefijo de Wine " + prefix + fromPrefix},
+      {"connection not in the registry",
+       [this] {
+         writeSettings("OTRA", "X");
+         std::filesystem::remove(prefix_.path() / "drive_c/ProgramData/Microsip/ProgramData.xml");
+         prefix_.write("system.reg",
+                       "WINE REGISTRY Version 2\n#arch=win32\n\n"
+                       "[Software\\\\Microsip\\\\Conexiones\\\\EMPRESAS] 1700000000\n"
+                       "\"Directorio de datos\"=\"/datos/\"\n\n");
+       },
+       {"pendientes"},
+       {},
+       "ayuda: no hay catálogo XML de Microsip (se buscó " + xml +
+           "), y la conexión se buscó en la clave del registro " + registry + " (en " + prefix +
+           "/system.reg)\nayuda: el catálogo es el del prefijo de Wine " + prefix + fromPrefix},
+      {"a Wine prefix that is not there",
+       [this] { writeSettings("OTRA", "X"); },
+       {"pendientes"},
+       missing,
+       "ayuda: no hay carpeta ProgramData donde buscar el catálogo XML de Microsip, y la conexión se buscó en la "
+       "clave del registro " +
+           registry + " (en " + missing + "/system.reg)\nayuda: el catálogo es el del prefijo de Wine " + missing +
+           ", que no existe" + fromPrefix},
+      // The file names no company: it was found, and says what to do itself.
+      {"no company", [this] { writeSettings("EMPRESAS", ""); }, {"pendientes"}, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    Invocation inv;
+    if (c.winePrefix) inv.env["WINEPREFIX"] = *c.winePrefix;
+    const Outcome r = tornavel(c.args, inv);
+    EXPECT_EQ(r.status, cli::kSettings);
+    const auto [text, hints] = splitHints(r.err);
+    EXPECT_TRUE(contains(text, "tornavel: ")) << r.err;
+    EXPECT_FALSE(contains(text, "ayuda")) << r.err;
+    EXPECT_EQ(hints, c.hints) << r.err;
+    writeSettings("EMPRESAS", db_->company());
+    writeCatalogue("EMPRESAS", FbServer::host(), db_->directory());
+  }
+}
+
 TEST_F(CliTest, CarpetaStandsForTheWorkingFolder) {
   TempDir elsewhere;
   Invocation inv;
@@ -544,7 +622,9 @@ TEST_F(CliTest, CarpetaStandsForTheWorkingFolder) {
   // Without it, the other folder has no settings, as for the window.
   r = tornavel({"pendientes"}, inv);
   EXPECT_EQ(r.status, cli::kSettings);
-  EXPECT_EQ(r.err, "tornavel: Este programa debe estar en la misma carpeta que Sondel\n");
+  // Then where it looked: SettingsFailuresSayWhereTheyLooked.
+  EXPECT_EQ(splitHints(r.err).first, "tornavel: Este programa debe estar en la misma carpeta que Sondel\n");
+  EXPECT_TRUE(contains(splitHints(r.err).second, "ayuda: se buscaron SondelCliente.ini y SondelServidor.ini")) << r.err;
   r = tornavel({"pendientes", "--carpeta", (elsewhere.path() / "no-existe").string()}, inv);
   EXPECT_EQ(r.status, cli::kSettings);
   EXPECT_TRUE(contains(r.err, "tornavel: no se puede trabajar en la carpeta ")) << r.err;
