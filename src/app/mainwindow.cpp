@@ -244,7 +244,7 @@ void TfMainInv::readSettings() {
     lbEmpresa->setText(q(s.company));
     lbEmpresa->adjustSize();
   });
-  if (c.outcome == session::Company::Outcome::kLookedUp) DefineConexion(c);
+  if (c.reached == session::Company::Reached::kLookedUp) DefineConexion(c);
   // The session says why no connection could be defined, at whichever step
   // it stopped: a catalogue looked up in vain included.
   if (c.error) err_conn = *c.error;

@@ -101,12 +101,12 @@ std::vector<std::string> databaseHints(const std::vector<StatusCode>& status) {
 }
 
 std::vector<std::string> settingsHints(const session::Company& company, const settings::Platform& platform) {
-  using Outcome = session::Company::Outcome;
-  if (company.outcome == Outcome::kNoSettingsFile)
+  using Reached = session::Company::Reached;
+  if (company.reached == Reached::kNoSettingsFile)
     return {std::string("se buscaron ") + settings::kClientSettingsFile + " y " + settings::kServerSettingsFile +
             " en la carpeta " + workingFolder() + " y no hay ninguno; indique la carpeta de Sondel con --carpeta"};
   const settings::CatalogueLookup& c = company.catalogue;
-  if (company.outcome != Outcome::kLookedUp || c.databasePath) return {};
+  if (company.reached != Reached::kLookedUp || c.databasePath) return {};
 
   std::vector<std::string> hints;
   const std::string prefix = platform.winePrefix();

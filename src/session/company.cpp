@@ -11,14 +11,14 @@ void describe(Company& c) {
   const settings::CatalogueLookup& r = c.catalogue;
   c.connectionLabel = c.connection + (r.connectionNotListed ? " (no es válida)" : "");
   if (r.xmlError) c.warning = xmlErrorText(*r.xmlError);
-  switch (c.outcome) {
-    case Company::Outcome::kNoSettingsFile:
+  switch (c.reached) {
+    case Company::Reached::kNoSettingsFile:
       c.error = kErrNotBesideSondel;
       break;
-    case Company::Outcome::kIncomplete:
+    case Company::Reached::kIncomplete:
       c.error = kErrNotConfigured;
       break;
-    case Company::Outcome::kLookedUp:
+    case Company::Reached::kLookedUp:
       if (!r.databasePath) c.error = kErrNoConnection;
       break;
   }
@@ -35,9 +35,9 @@ Company lookupCompany(const settings::Platform& platform,
     c.company = s.company;
     if (named) named(s);
     if (s.connection.empty() || s.company.empty()) {
-      c.outcome = Company::Outcome::kIncomplete;
+      c.reached = Company::Reached::kIncomplete;
     } else {
-      c.outcome = Company::Outcome::kLookedUp;
+      c.reached = Company::Reached::kLookedUp;
       c.catalogue = settings::lookUpCatalogue(platform, s.connection, s.company);
     }
   }
@@ -46,7 +46,7 @@ Company lookupCompany(const settings::Platform& platform,
 }
 
 std::string Company::errorWithNames() const {
-  if (!error || outcome == Outcome::kNoSettingsFile) return error.value_or("");
+  if (!error || reached == Reached::kNoSettingsFile) return error.value_or("");
   return *error + "\nConexión: " + connectionLabel + "\nEmpresa: " + company;
 }
 

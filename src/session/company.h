@@ -16,12 +16,13 @@
 namespace tornavel::session {
 
 struct Company {
-  enum class Outcome {
+  // How far the lookup got.
+  enum class Reached {
     kNoSettingsFile,  // neither of Sondel's settings files is in the folder
     kIncomplete,      // the file names no connection or no company
     kLookedUp,        // the catalogue was asked: see `catalogue`
   };
-  Outcome outcome = Outcome::kNoSettingsFile;
+  Reached reached = Reached::kNoSettingsFile;
   std::string connection;
   std::string company;
   // The database path, or why there is none (an XML error, a connection the
