@@ -34,6 +34,16 @@ std::vector<std::string> items(const QComboBox* combo) {
   return out;
 }
 
+// A UTF-8 text as a literal of the UTF8 character set, whatever the
+// character set of the connection that sends it: the suite's statements
+// travel in the Windows code page.
+std::string utf8Literal(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out = "_UTF8 x'";
+  for (const unsigned char c : text) out += {kHex[c >> 4], kHex[c & 15]};
+  return out + "'";
+}
+
 class InventoryTest : public ::testing::Test, public WindowHarness {
  protected:
   void SetUp() override {
@@ -163,6 +173,92 @@ TEST_F(InventoryTest, AccentedNamesReachTheCombosAsTheCompanyStoresThem) {
     std::sort(expectedCon.begin() + 1, expectedCon.end());
     EXPECT_EQ(items(w.vConInv), expectedCon);
   }
+}
+
+// The rows are laid out in one block per fetch, each column at its place:
+// a VARCHAR takes its two length bytes beyond its declared length, a NULL
+// is a flag of its own row wherever that row lies in its block, and a
+// UTF8 column's bytes are its text already. Each case's tables replace the
+// company's, and the lists must come out exactly as stored.
+TEST_F(InventoryTest, NamesAtTheEdgesOfARowReachTheCombosWhole) {
+  struct Case {
+    const char* what;
+    std::string warehouseName, conceptName;                   // the nombre columns' types
+    std::vector<std::string> warehouses, concepts;            // rows, as INSERT values
+    std::vector<std::string> shownWarehouses, shownConcepts;  // after "< Todos >"; a NULL nature sorts first
+    std::string preselected;
+  };
+  const std::string latin = " CHARACTER SET ISO8859_1";
+  const std::string emoji = "\U0001F600";  // four bytes in UTF-8
+  std::string emoji8, emoji15;
+  for (int i = 0; i < 8; ++i) emoji8 += emoji;
+  for (int i = 0; i < 15; ++i) emoji15 += emoji;
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"VARCHAR(8) and VARCHAR(15) full to the last byte, accented, beside nullable columns",
+       "VARCHAR(8)" + latin, "VARCHAR(15)" + latin,
+       {"(1, 'Almacené', NULL)", "(2, 'Peñón Ñé', 'S')", "(3, 'Sur', NULL)"},
+       {"(1, 'E', 'Devolución dañé')", "(2, NULL, 'Salida sin tipó')", "(3, 'S', 'Venta ñandú ¿sé')"},
+       {"Almacené", "Peñón Ñé", "Sur"}, {"", "Entrada - Devolución dañé", "Salida  - Venta ñandú ¿sé"}, "2"},
+      {"VARCHAR(15) full, the last row's flag NULL", "VARCHAR(15)" + latin, "VARCHAR(8)" + latin,
+       {"(1, 'Sucursales Ñuñó', 'S')", "(2, 'Almacén de Peñó', NULL)"},
+       {"(1, 'E', 'Compra é')"},
+       {"Sucursales Ñuñó", "Almacén de Peñó"}, {"Entrada - Compra é"}, "1"},
+      // A UTF8 column holds four bytes a character: full, a VARCHAR(8)
+      // holds eight characters of four bytes.
+      {"UTF8 columns, full to their declared length", "VARCHAR(8) CHARACTER SET UTF8",
+       "VARCHAR(15) CHARACTER SET UTF8",
+       {"(1, " + utf8Literal("Almacené") + ", 'S')", "(2, " + utf8Literal("Caja € ñ") + ", NULL)",
+        "(3, " + utf8Literal(emoji8) + ", 'N')"},
+       {"(1, 'E', " + utf8Literal("Devolución dañé") + ")", "(2, 'S', " + utf8Literal("Ünïcödé €uros ñ") + ")",
+        "(3, 'E', " + utf8Literal(emoji15) + ")"},
+       {"Almacené", "Caja € ñ", emoji8},
+       {"Entrada - Devolución dañé", "Entrada - " + emoji15, "Salida  - Ünïcödé €uros ñ"}, "1"},
+      // The first row is fetched into the statement's own row, the others
+      // into the block: a NULL in the first must not stand for the rest.
+      {"the first row's name NULL", "VARCHAR(20)" + latin, "VARCHAR(20)" + latin,
+       {"(1, NULL, 'N')", "(2, 'Norte', 'S')", "(3, 'Sur', NULL)"},
+       {"(1, 'E', NULL)", "(2, 'E', 'Compra')"},
+       {"", "Norte", "Sur"}, {"Entrada - ", "Entrada - Compra"}, "2"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stop();  // the tables are made anew
+    std::vector<std::string> ddl = {
+        "DROP TABLE almacenes", "DROP TABLE conceptos_in",
+        "CREATE TABLE almacenes (almacen_id INTEGER, nombre " + c.warehouseName + ", es_predet CHAR(1)" + latin + ")",
+        "CREATE TABLE conceptos_in (concepto_in_id INTEGER, naturaleza CHAR(1)" + latin + ", nombre " + c.conceptName +
+            ")"};
+    for (const std::string& row : c.warehouses) ddl.push_back("INSERT INTO almacenes VALUES " + row);
+    for (const std::string& row : c.concepts) ddl.push_back("INSERT INTO conceptos_in VALUES " + row);
+    db_->exec(ddl);
+    box_.shown.clear();
+    app::TfMainInv& w = connected();
+    EXPECT_TRUE(box_.shown.empty()) << box_.shown.front();
+    std::vector<std::string> shownWarehouses{"< Todos >"}, shownConcepts{"< Todos >"};
+    shownWarehouses.insert(shownWarehouses.end(), c.shownWarehouses.begin(), c.shownWarehouses.end());
+    shownConcepts.insert(shownConcepts.end(), c.shownConcepts.begin(), c.shownConcepts.end());
+    EXPECT_EQ(items(w.vAlm), shownWarehouses);
+    EXPECT_EQ(items(w.vConInv), shownConcepts);
+    EXPECT_EQ(w.vAlm->value(), c.preselected);
+  }
+}
+
+// Some thousands of warehouses fill several blocks of rows: the default's
+// flag is NULL in every row of the later blocks, where the rows of the
+// first block that marked one lay before, and the last marked wins.
+TEST_F(InventoryTest, ANullFlagInALaterBlockMarksNoDefault) {
+  db_->exec(
+      {"INSERT INTO almacenes SELECT r, 'Almacén ' || LPAD(r, 4, '0'), IIF(r <= 1000, 'S', NULL) FROM "
+       "(SELECT ROW_NUMBER() OVER () AS r FROM rdb$types a CROSS JOIN rdb$types b ROWS 3000)"});
+  ASSERT_EQ(db_->scalar("SELECT COUNT(*) FROM almacenes WHERE es_predet IS NULL"), 2000);
+  app::TfMainInv& w = connected();
+  EXPECT_TRUE(box_.shown.empty()) << box_.shown.front();
+  const std::vector<std::string> shown = items(w.vAlm);
+  ASSERT_EQ(shown.size(), 3001u);
+  EXPECT_EQ(shown[3000], "Almacén 3000");
+  EXPECT_EQ(w.vAlm->value(), "1000");
 }
 
 TEST_F(InventoryTest, ConnectingAgainReloadsWithoutDuplicates) {
