@@ -261,6 +261,38 @@ TEST_F(InventoryTest, ANullFlagInALaterBlockMarksNoDefault) {
   EXPECT_EQ(w.vAlm->value(), "1000");
 }
 
+// A company with no warehouse, or no concept, has nothing to offer but
+// "< Todos >": no record made of a row that was never fetched.
+TEST_F(InventoryTest, AnEmptyListOffersTodosAlone) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> rows;
+    std::vector<std::string> warehouses, concepts;
+  };
+  const std::vector<Case> cases = {
+      {"neither", {}, {"< Todos >"}, {"< Todos >"}},
+      {"no warehouse",
+       {"INSERT INTO conceptos_in VALUES (10, 'E', 'Compra')"},
+       {"< Todos >"},
+       {"< Todos >", "Entrada - Compra"}},
+      {"no concept", {"INSERT INTO almacenes VALUES (1, 'Centro', 'S')"}, {"< Todos >", "Centro"}, {"< Todos >"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stop();
+    db_->exec({"DELETE FROM almacenes", "DELETE FROM conceptos_in"});
+    if (!c.rows.empty()) db_->exec(c.rows);
+    box_.shown.clear();
+    app::TfMainInv& w = connected();
+    EXPECT_TRUE(box_.shown.empty()) << box_.shown.front();
+    EXPECT_EQ(items(w.vAlm), c.warehouses);
+    EXPECT_EQ(items(w.vConInv), c.concepts);
+    EXPECT_EQ(w.mAlm.records().size(), c.warehouses.size() - 1);
+    EXPECT_EQ(w.mConceptos.records().size(), c.concepts.size() - 1);
+    EXPECT_TRUE(w.bEnviar->isEnabled());
+  }
+}
+
 TEST_F(InventoryTest, ConnectingAgainReloadsWithoutDuplicates) {
   db_->exec({"INSERT INTO almacenes VALUES (1, 'Centro', 'N')", "INSERT INTO almacenes VALUES (7, 'Norte', 'S')",
              "INSERT INTO conceptos_in VALUES (1, 'E', 'Compra')"});
