@@ -318,6 +318,57 @@ TEST_F(CliTest, ConceptosAndAlmacenesListTheIdsTheFiltersTake) {
   EXPECT_EQ(queue(), std::vector<std::string>{"1013|7|U"});
 }
 
+// A UTF-8 text as a literal of the UTF8 character set: the suite's own
+// statements travel in the Windows code page.
+std::string utf8Literal(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out = "_UTF8 x'";
+  for (const unsigned char c : text) out += {kHex[c >> 4], kHex[c & 15]};
+  return out + "'";
+}
+
+// The lists as the company stores them reach the lines unchanged: names
+// stored as UTF8, full to their declared length, NULL in the first row,
+// and a list with no record lists nothing at all.
+TEST_F(CliTest, TheListsSayTheNamesAsStored) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> statements;
+    std::string concepts, warehouses;
+  };
+  const std::string utf8 = " CHARACTER SET UTF8";
+  const std::vector<Case> cases = {
+      {"UTF8 names, full",
+       {"DROP TABLE almacenes", "DROP TABLE conceptos_in",
+        "CREATE TABLE almacenes (almacen_id INTEGER, nombre VARCHAR(8)" + utf8 + ", es_predet CHAR(1))",
+        "CREATE TABLE conceptos_in (concepto_in_id INTEGER, naturaleza CHAR(1), nombre VARCHAR(15)" + utf8 + ")",
+        "INSERT INTO almacenes VALUES (1, " + utf8Literal("Almacené") + ", NULL)",
+        "INSERT INTO almacenes VALUES (2, " + utf8Literal("Caja € ñ") + ", 'S')",
+        "INSERT INTO conceptos_in VALUES (10, 'E', " + utf8Literal("Devolución dañé") + ")",
+        "INSERT INTO conceptos_in VALUES (20, 'S', " + utf8Literal("Ünïcödé €uros ñ") + ")"},
+       "10\tEntrada - Devolución dañé\n20\tSalida  - Ünïcödé €uros ñ\n",
+       "1\tAlmacené\n2\tCaja € ñ\tpredeterminado\n"},
+      {"the first row's name NULL",
+       {"DELETE FROM almacenes", "DELETE FROM conceptos_in", "INSERT INTO almacenes VALUES (1, NULL, 'S')",
+        "INSERT INTO almacenes VALUES (2, 'Norte', NULL)", "INSERT INTO conceptos_in VALUES (10, 'E', NULL)",
+        "INSERT INTO conceptos_in VALUES (20, 'E', 'Compra')"},
+       "10\tEntrada - \n20\tEntrada - Compra\n",
+       "1\t\tpredeterminado\n2\tNorte\n"},
+      {"none", {"DELETE FROM doctos_in", "DELETE FROM almacenes", "DELETE FROM conceptos_in"}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db_->exec(c.statements);
+    for (const auto& [order, out] : {std::pair{"conceptos", c.concepts}, std::pair{"almacenes", c.warehouses}}) {
+      SCOPED_TRACE(order);
+      const Outcome r = tornavel({order});
+      EXPECT_EQ(r.status, cli::kDone) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.out, out);
+    }
+  }
+}
+
 // --detalle lists exactly the rows the statement wrote or took out: not the
 // rows queued before, nor those another session is writing meanwhile.
 TEST_F(CliTest, DetalleListsExactlyTheRowsTheStatementTouched) {
