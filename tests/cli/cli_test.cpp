@@ -369,6 +369,57 @@ TEST_F(CliTest, TheListsSayTheNamesAsStored) {
   }
 }
 
+// Only -1 stands for every record: any other id, -2 as well, is a record's,
+// and narrows "enviar" to it or is refused as naming none.
+TEST_F(CliTest, ANegativeIdOtherThanMinusOneIsAnIdLikeAnyOther) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+    std::vector<std::string> queued;  // ids of table 1012
+  };
+  const std::string usage = "\nPruebe «tornavel --help» para más información.\n";
+  const std::vector<Case> cases = {
+      {plus(kDecember, {"--almacen", "-2"}),
+       cli::kUsage,
+       "",
+       "tornavel: no hay ningún almacén con el número -2" + usage,
+       {}},
+      {plus(kDecember, {"--concepto", "-2"}),
+       cli::kUsage,
+       "",
+       "tornavel: no hay ningún concepto de inventarios con el número -2" + usage,
+       {}},
+  };
+  const auto run = [&](const Case& c) {
+    db_->run("DELETE FROM exp_sync_id WHERE tabla_id = 1012");
+    const Outcome r = tornavel(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    std::vector<std::string> expected;
+    for (const std::string& id : c.queued) expected.push_back("1012|" + id + "|U");
+    expected.push_back("1013|7|U");
+    EXPECT_EQ(queue(), expected);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back() + " " + c.args[c.args.size() - 2] + ", not listed");
+    run(c);
+  }
+  db_->exec({"INSERT INTO almacenes VALUES (-2, 'Menos dos', 'N')",
+             "INSERT INTO conceptos_in VALUES (-2, 'S', 'Merma')",
+             "INSERT INTO doctos_in VALUES (106, '2026-12-02', 10, -2)",
+             "INSERT INTO doctos_in VALUES (107, '2026-12-03', -2, 1)"});
+  const std::vector<Case> listed = {
+      {plus(kDecember, {"--almacen", "-2"}), cli::kDone, "Se enviará un documento\n", "", {"106"}},
+      {plus(kDecember, {"--concepto", "-2"}), cli::kDone, "Se enviará un documento\n", "", {"107"}},
+  };
+  for (const Case& c : listed) {
+    SCOPED_TRACE(c.args[c.args.size() - 2] + " -2, listed");
+    run(c);
+  }
+}
+
 // --detalle lists exactly the rows the statement wrote or took out: not the
 // rows queued before, nor those another session is writing meanwhile.
 TEST_F(CliTest, DetalleListsExactlyTheRowsTheStatementTouched) {
