@@ -1439,6 +1439,26 @@ TEST_F(CliTest, RegistroLeavesOneLinePerRunSayingHowItEnded) {
     EXPECT_FALSE(contains(text, secret)) << text;
 }
 
+// Lists that cannot be read (an id beyond 32 bits) stop "enviar" as a
+// failed operation, rolled back, not as a command line typed wrong.
+TEST_F(CliTest, ListsThatCannotBeReadEndEnviarAsAFailedOperation) {
+  TempDir logs;
+  const std::filesystem::path journal = logs.path() / "registro.log";
+  db_->exec({"DROP TABLE almacenes",
+             "CREATE TABLE almacenes (almacen_id BIGINT, nombre VARCHAR(50), es_predet CHAR(1))",
+             "INSERT INTO almacenes VALUES (9999999999, 'Lejano', 'S')"});
+  const Outcome r = tornavel(plus(kDecember, {"--almacen", "1", "--registro", journal.string()}));
+  EXPECT_EQ(r.status, cli::kFailed) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(contains(r.err, "out of the range of an integer")) << r.err;
+  EXPECT_FALSE(contains(r.err, "--help")) << r.err;
+  const std::vector<std::string> lines = journalLines(journal);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(contains(lines[0], "\tresultado=deshecho: ")) << lines[0];
+  EXPECT_TRUE(contains(lines[0], "\testado=5")) << lines[0];
+  EXPECT_EQ(queue(), std::vector<std::string>{"1013|7|U"});
+}
+
 // A journal that cannot be opened stops the run before anything is read or
 // asked for: nothing is done, and the status says why.
 TEST_F(CliTest, ARegistroThatCannotBeOpenedStopsTheRun) {
