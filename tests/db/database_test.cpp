@@ -205,6 +205,35 @@ TEST_F(ServerTest, ColumnsReadAsTheyAreStored) {
   tr_.Commit();
 }
 
+// A row kept with appendRow is read through the statement that laid it out;
+// a row of another size, kept from another statement or cut short, is
+// refused before a byte of it is read.
+TEST_F(ServerTest, AKeptRowOfAnotherSizeIsRefused) {
+  testDb_->exec({"CREATE TABLE t (n INTEGER, v VARCHAR(10))", "INSERT INTO t VALUES (7, 'año')"});
+  connect();
+  run({"select n from t"});
+  std::string narrow;
+  q_.appendRow(narrow);
+  run({"select n, v from t"});
+  std::string kept;
+  q_.appendRow(kept);
+  ASSERT_EQ(kept.size(), q_.rowSize());
+  const Statement::Field v = q_.Fields(1);
+  EXPECT_EQ(v.of(kept).AsString(), "año");
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"kept from a narrower statement", narrow},
+      {"one byte short", kept.substr(0, kept.size() - 1)},
+      {"one byte more", kept + '\0'},
+      {"empty", ""},
+  };
+  for (const auto& [what, row] : cases) {
+    SCOPED_TRACE(what);
+    ASSERT_NE(row.size(), kept.size());
+    EXPECT_THROW(v.of(row), Error);
+  }
+  tr_.Commit();
+}
+
 TEST_F(ServerTest, DateParameterIsSentAsMidnightOfItsDay) {
   testDb_->exec({"CREATE TABLE t (d DATE, ts TIMESTAMP)", "INSERT INTO t VALUES ('2026-03-05', '2026-03-05 00:00:00')",
                  "INSERT INTO t VALUES ('2026-03-06', '2026-03-05 12:00:00')"});
