@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,6 +57,42 @@ TEST(Lists, TextsAreCutByCharactersToTheirFields) {
   warehouses.Append(9, "Almacén " + many("ó", 100));
   ASSERT_EQ(warehouses.records().size(), 1u);
   EXPECT_EQ(warehouses.records()[0].Nombre, "Almacén " + many("ó", kWarehouseNameSize - 8));
+}
+
+// A list keeps its texts in blocks of 64 KiB: names that fill one to its
+// last byte, or leave it one byte short of the next name, stay whole, and
+// the next name starts a block of its own (under the sanitizers, a byte
+// written past a block's end stops the test).
+TEST(Lists, NamesThatFillATextBlockExactlyStayWhole) {
+  constexpr std::size_t kBlock = std::size_t{64} << 10;
+  struct Case {
+    const char* what;
+    std::size_t room;  // left in the first block before the last name
+    std::size_t last;  // the last name's length
+  };
+  const std::vector<Case> cases = {
+      {"the last name fills the block exactly", 60, 60},
+      {"the last name is one byte too long for it", 60, 61},
+      {"one byte left, a name of two", 1, 2},
+      {"one byte left, a name of one", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WarehouseList warehouses;
+    warehouses.Open();
+    std::vector<std::string> names;
+    // Names of 100 bytes up to the room left, then one of what remains.
+    for (std::size_t used = 0; used < kBlock - c.room;) {
+      const std::size_t n = std::min<std::size_t>(100, kBlock - c.room - used);
+      names.push_back(std::string(n, static_cast<char>('a' + names.size() % 26)));
+      used += n;
+    }
+    names.push_back(std::string(c.last, 'Z'));
+    names.push_back("siguiente");
+    for (std::size_t i = 0; i < names.size(); ++i) warehouses.Append(static_cast<std::int32_t>(i), names[i]);
+    ASSERT_EQ(warehouses.records().size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(warehouses.records()[i].Nombre, names[i]) << i;
+  }
 }
 
 TEST(Lists, DisplayNameShowsTheFirst45CharactersOfTheName) {
