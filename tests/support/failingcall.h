@@ -8,7 +8,17 @@ namespace tornavel::test {
 const char* failingClientLibrary();
 
 // The next call of the client library named `call` ("isc_rollback_transaction")
-// is not made, and fails as a refusal of the server's would.
-void failNextCall(const char* call);
+// is not made, and fails as a refusal of the server's would, with `text`.
+void failNextCall(const char* call, const char* text = "fallo provocado");
+
+// The next call named `call` is not made, and comes back with isc_cancelled,
+// as one under way that a request to end cancelled; errno is left at EINTR.
+void cancelNextCall(const char* call);
+
+// How many calls named `call` the program made, cancelled and refused ones too.
+int callsMade(const char* call);
+
+// Whether a call named `call` was made with errno other than 0.
+bool calledWithErrnoSet(const char* call);
 
 }  // namespace tornavel::test

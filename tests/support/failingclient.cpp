@@ -2,19 +2,35 @@
 // the database layer in its place (Database::LibraryName), it hands every
 // call on to libfbclient.so.2, except the next call of a name a test armed
 // with tornavel_fail_next, which is not made and fails as a refusal of the
-// server's would. The database itself is the real one.
+// server's would, or with tornavel_cancel_next, which is not made and comes
+// back as a call that a cancel reached. It counts the calls of each name
+// and notes those made with errno not cleared. The database itself is the
+// real one.
 
 #include <dlfcn.h>
 #include <ibase.h>
 
+#include <cerrno>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
 
 namespace {
 
+// What the next call of a name does instead of reaching the server, and
+// what the calls of each name found.
+struct Armed {
+  std::multimap<std::string, std::string> refusals;  // name, the error's text
+  std::multiset<std::string> cancels;
+  std::map<std::string, int> calls;
+  std::set<std::string> errnoSet;  // names called with errno not cleared
+};
+
 std::mutex mutex;
-std::multiset<std::string>* armed = new std::multiset<std::string>;
+Armed* armed = new Armed;
+
+constexpr char kRefusal[] = "fallo provocado";
 
 void* real() {
   static void* const handle = ::dlopen("libfbclient.so.2", RTLD_NOW | RTLD_LOCAL);
@@ -26,21 +42,44 @@ F next(const char* name) {
   return reinterpret_cast<F>(::dlsym(real(), name));
 }
 
-bool take(const std::string& name) {
+enum class Fate { kMade, kRefused, kCancelled };
+
+// Counts the call and notes the errno it was made with; says whether it is
+// made, refused or cancelled. A refusal's text stays for the life of the
+// process: the status points at it.
+Fate take(const std::string& name, const char** text) {
+  const int e = errno;
   std::lock_guard<std::mutex> lock(mutex);
-  const auto it = armed->find(name);
-  if (it == armed->end()) return false;
-  armed->erase(it);
-  return true;
+  ++armed->calls[name];
+  if (e != 0) armed->errnoSet.insert(name);
+  if (const auto it = armed->cancels.find(name); it != armed->cancels.end()) {
+    armed->cancels.erase(it);
+    return Fate::kCancelled;
+  }
+  const auto it = armed->refusals.find(name);
+  if (it == armed->refusals.end()) return Fate::kMade;
+  static std::set<std::string>* texts = new std::set<std::string>;
+  *text = texts->insert(it->second).first->c_str();
+  armed->refusals.erase(it);
+  return Fate::kRefused;
 }
 
-ISC_STATUS refuse(ISC_STATUS* st) {
-  static const char kText[] = "fallo provocado";
+ISC_STATUS refuse(ISC_STATUS* st, const char* text) {
   st[0] = isc_arg_gds;
   st[1] = isc_random;
   st[2] = isc_arg_string;
-  st[3] = reinterpret_cast<ISC_STATUS>(kText);
+  st[3] = reinterpret_cast<ISC_STATUS>(text);
   st[4] = isc_arg_end;
+  return st[1];
+}
+
+// As a call under way that a cancel reached comes back; the library may
+// leave any errno behind.
+ISC_STATUS cancelled(ISC_STATUS* st) {
+  st[0] = isc_arg_gds;
+  st[1] = isc_cancelled;
+  st[2] = isc_arg_end;
+  errno = EINTR;
   return st[1];
 }
 
@@ -50,39 +89,95 @@ ISC_STATUS refuse(ISC_STATUS* st) {
 
 extern "C" {
 
-__attribute__((visibility("default"))) void tornavel_fail_next(const char* name) {
+__attribute__((visibility("default"))) void tornavel_fail_next(const char* name, const char* text) {
   std::lock_guard<std::mutex> lock(mutex);
-  armed->insert(name);
+  armed->refusals.emplace(name, text ? text : kRefusal);
+}
+
+__attribute__((visibility("default"))) void tornavel_cancel_next(const char* name) {
+  std::lock_guard<std::mutex> lock(mutex);
+  armed->cancels.insert(name);
+}
+
+__attribute__((visibility("default"))) int tornavel_calls(const char* name) {
+  std::lock_guard<std::mutex> lock(mutex);
+  const auto it = armed->calls.find(name);
+  return it == armed->calls.end() ? 0 : it->second;
+}
+
+__attribute__((visibility("default"))) int tornavel_called_with_errno(const char* name) {
+  std::lock_guard<std::mutex> lock(mutex);
+  return armed->errnoSet.count(name) ? 1 : 0;
 }
 
 ISC_STATUS ISC_EXPORT isc_attach_database(ISC_STATUS* st, short n, const ISC_SCHAR* file, isc_db_handle* h, short m,
                                           const ISC_SCHAR* dpb) {
   REAL(isc_attach_database);
-  if (take("isc_attach_database")) return refuse(st);
+  const char* text = nullptr;
+  switch (take("isc_attach_database", &text)) {
+    case Fate::kRefused:
+      return refuse(st, text);
+    case Fate::kCancelled:
+      return cancelled(st);
+    case Fate::kMade:
+      break;
+  }
   return real_isc_attach_database(st, n, file, h, m, dpb);
 }
 
 ISC_STATUS ISC_EXPORT isc_detach_database(ISC_STATUS* st, isc_db_handle* h) {
   REAL(isc_detach_database);
-  if (take("isc_detach_database")) return refuse(st);
+  const char* text = nullptr;
+  switch (take("isc_detach_database", &text)) {
+    case Fate::kRefused:
+      return refuse(st, text);
+    case Fate::kCancelled:
+      return cancelled(st);
+    case Fate::kMade:
+      break;
+  }
   return real_isc_detach_database(st, h);
 }
 
 ISC_STATUS ISC_EXPORT isc_start_multiple(ISC_STATUS* st, isc_tr_handle* t, short n, void* teb) {
   REAL(isc_start_multiple);
-  if (take("isc_start_multiple")) return refuse(st);
+  const char* text = nullptr;
+  switch (take("isc_start_multiple", &text)) {
+    case Fate::kRefused:
+      return refuse(st, text);
+    case Fate::kCancelled:
+      return cancelled(st);
+    case Fate::kMade:
+      break;
+  }
   return real_isc_start_multiple(st, t, n, teb);
 }
 
 ISC_STATUS ISC_EXPORT isc_commit_transaction(ISC_STATUS* st, isc_tr_handle* t) {
   REAL(isc_commit_transaction);
-  if (take("isc_commit_transaction")) return refuse(st);
+  const char* text = nullptr;
+  switch (take("isc_commit_transaction", &text)) {
+    case Fate::kRefused:
+      return refuse(st, text);
+    case Fate::kCancelled:
+      return cancelled(st);
+    case Fate::kMade:
+      break;
+  }
   return real_isc_commit_transaction(st, t);
 }
 
 ISC_STATUS ISC_EXPORT isc_rollback_transaction(ISC_STATUS* st, isc_tr_handle* t) {
   REAL(isc_rollback_transaction);
-  if (take("isc_rollback_transaction")) return refuse(st);
+  const char* text = nullptr;
+  switch (take("isc_rollback_transaction", &text)) {
+    case Fate::kRefused:
+      return refuse(st, text);
+    case Fate::kCancelled:
+      return cancelled(st);
+    case Fate::kMade:
+      break;
+  }
   return real_isc_rollback_transaction(st, t);
 }
 
@@ -110,19 +205,32 @@ ISC_STATUS ISC_EXPORT isc_dsql_describe(ISC_STATUS* st, isc_stmt_handle* s, unsi
 ISC_STATUS ISC_EXPORT isc_dsql_execute(ISC_STATUS* st, isc_tr_handle* t, isc_stmt_handle* s, unsigned short d,
                                        const XSQLDA* da) {
   REAL(isc_dsql_execute);
-  if (take("isc_dsql_execute")) return refuse(st);
+  const char* text = nullptr;
+  switch (take("isc_dsql_execute", &text)) {
+    case Fate::kRefused:
+      return refuse(st, text);
+    case Fate::kCancelled:
+      return cancelled(st);
+    case Fate::kMade:
+      break;
+  }
   return real_isc_dsql_execute(st, t, s, d, da);
 }
 
 ISC_STATUS ISC_EXPORT isc_dsql_fetch(ISC_STATUS* st, isc_stmt_handle* s, unsigned short d, const XSQLDA* da) {
   REAL(isc_dsql_fetch);
+  const char* text = nullptr;
+  if (take("isc_dsql_fetch", &text) == Fate::kRefused) return refuse(st, text);
   return real_isc_dsql_fetch(st, s, d, da);
 }
 
 // Armed as "isc_dsql_free_statement", only a drop fails; a close goes through.
 ISC_STATUS ISC_EXPORT isc_dsql_free_statement(ISC_STATUS* st, isc_stmt_handle* s, unsigned short option) {
   REAL(isc_dsql_free_statement);
-  if (option == DSQL_drop && take("isc_dsql_free_statement")) return refuse(st);
+  if (option == DSQL_drop) {
+    const char* text = nullptr;
+    if (take("isc_dsql_free_statement", &text) == Fate::kRefused) return refuse(st, text);
+  }
   return real_isc_dsql_free_statement(st, s, option);
 }
 
@@ -154,6 +262,8 @@ ISC_LONG ISC_EXPORT isc_vax_integer(const ISC_SCHAR* p, short n) {
 
 ISC_STATUS ISC_EXPORT fb_cancel_operation(ISC_STATUS* st, isc_db_handle* h, ISC_USHORT option) {
   REAL(fb_cancel_operation);
+  const char* text = nullptr;
+  take("fb_cancel_operation", &text);
   return real_fb_cancel_operation(st, h, option);
 }
 
