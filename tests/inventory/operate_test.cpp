@@ -13,6 +13,7 @@
 
 #include "db/database.h"
 #include "db/ending.h"
+#include "inventory/lists.h"
 #include "inventory/queue.h"
 #include "support/failingcall.h"
 #include "support/fbtest.h"
@@ -194,6 +195,45 @@ TEST_F(OperateTest, AChangeAfterACountInTheSameTransactionIsWritten) {
     EXPECT_EQ(report.events, (std::vector<std::string>{"count 1", "committed 1"}));
     EXPECT_EQ(queue(), kUnqueued);
   }
+}
+
+// Two failures in a row, each with its own text: neither may hide the
+// other where both are to be seen, nor the second hide the first where
+// only the first is.
+TEST_F(OperateTest, ErrorsThatFollowEachOtherDoNotHideEachOther) {
+  // The lists are read, and rolled back on failure: the reading's error is
+  // the one that goes on, not the rollback's.
+  company_->exec({"INSERT INTO almacenes VALUES (1, 'Centro', 'S')"});
+  inventory::WarehouseList warehouses;
+  inventory::ConceptList concepts;
+  warehouses.Open();
+  concepts.Open();
+  std::int32_t defaultWarehouse = 0;
+  failNextCall("isc_dsql_fetch", "la lectura falla");
+  failNextCall("isc_rollback_transaction", "la vuelta atrás falla");
+  try {
+    inventory::loadLists(tr_, q_, warehouses, concepts, defaultWarehouse);
+    ADD_FAILURE() << "the lists were read";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("La lectura falla."), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.what()).find("atrás"), std::string::npos) << e.what();
+  }
+  tr_.Rollback();  // what the failed rollback left open
+  // A commit that fails and its rollback too: the outcome says both, the
+  // commit's first.
+  Recording report(true, true);
+  failNextCall("isc_commit_transaction", "la confirmación falla");
+  failNextCall("isc_rollback_transaction", "la vuelta atrás falla");
+  const inventory::Outcome o =
+      inventory::queueDocuments(tr_, q_, report, {2026y / March / 1, 2026y / March / 2, {}, {}});
+  EXPECT_EQ(o.kind, inventory::Outcome::Kind::kRolledBack);
+  const std::size_t commit = o.error.find("La confirmación falla.");
+  const std::size_t rollback = o.error.find("La vuelta atrás falla.");
+  ASSERT_NE(commit, std::string::npos) << o.error;
+  ASSERT_NE(rollback, std::string::npos) << o.error;
+  EXPECT_LT(commit, rollback) << o.error;
+  tr_.rollbackQuietly();
+  EXPECT_EQ(queue(), kBefore);
 }
 
 // Last: a request to end stays for the rest of the process, which opens no
