@@ -14,6 +14,18 @@ namespace {
 
 const std::string kTable = std::to_string(kDocumentTable);
 
+// An outcome with what an operation knows when it ends, the choices' parts
+// left empty: set member by member, as an initializer list that leaves
+// members out is what -Wmissing-field-initializers warns about.
+Outcome outcomeOf(Outcome::Kind kind, Operation op, std::int64_t count, std::string error = {}) {
+  Outcome o;
+  o.kind = kind;
+  o.op = op;
+  o.count = count;
+  o.error = std::move(error);
+  return o;
+}
+
 // The documents of a range: the lines every statement over them shares.
 std::vector<std::string> rangeLines(Filter inventoryConcept, Filter warehouse) {
   std::vector<std::string> lines{"where d.fecha between :f1 and :f2"};
@@ -24,9 +36,9 @@ std::vector<std::string> rangeLines(Filter inventoryConcept, Filter warehouse) {
 
 // An operation rolled back for `failure`, said in `text`.
 Outcome rolledBack(Operation op, const std::exception& failure, std::string text) {
-  const auto* database = dynamic_cast<const db::DatabaseError*>(&failure);
-  return {Outcome::Kind::kRolledBack, op, 0, std::move(text),
-          database ? database->status() : std::vector<db::StatusCode>{}};
+  Outcome o = outcomeOf(Outcome::Kind::kRolledBack, op, 0, std::move(text));
+  if (const auto* database = dynamic_cast<const db::DatabaseError*>(&failure)) o.errorStatus = database->status();
+  return o;
 }
 
 // Starts the operation's transaction (operate has ended any that was open),
@@ -61,7 +73,7 @@ Outcome operate(db::Transaction& tr, Report& report, Operation op, const std::fu
       tr.Commit();
     else
       tr.Rollback();
-    return {accepted ? Outcome::Kind::kCommitted : Outcome::Kind::kDeclined, op, count, {}};
+    return outcomeOf(accepted ? Outcome::Kind::kCommitted : Outcome::Kind::kDeclined, op, count);
   } catch (const std::exception& e) {
     try {
       tr.Rollback();
@@ -200,7 +212,10 @@ std::string queueMessage(Operation op, std::int64_t count, bool simulated) {
   if (op == Operation::kCountQueued) return "Documentos de inventario en la cola: " + std::to_string(count);
   const bool one = count == 1;
   const std::string verb = simulated ? (one ? "enviaría" : "enviarían") : (one ? "enviará" : "enviarán");
-  const std::string documents = one ? " un documento" : " " + std::to_string(count) + " documentos";
+  // Appended, not " " + the number: a literal + a string is inserted, and
+  // there GCC 12 at -O2 warns falsely (-Wrestrict, GCC bug 105329).
+  const std::string documents =
+      one ? " un documento" : std::string(" ").append(std::to_string(count)).append(" documentos");
   if (op == Operation::kQueue) return "Se " + verb + documents;
   return (one ? "Ya no se " : "Ya NO se ") + verb + documents;
 }
@@ -236,7 +251,7 @@ Outcome queueListedDocuments(db::Transaction& tr, db::Statement& query, Report& 
     return rolledBack(Operation::kQueue, e, e.what());
   }
   if (std::optional<std::string> why = unlisted(range, warehouses, concepts))
-    return {Outcome::Kind::kRefused, Operation::kQueue, 0, std::move(*why)};
+    return outcomeOf(Outcome::Kind::kRefused, Operation::kQueue, 0, std::move(*why));
   if (choices.listTouched || choices.onlyNew) return queueWithChoices(tr, query, report, range, choices);
   return queueDocuments(tr, query, report, range);
 }
