@@ -67,8 +67,10 @@ long long secondsAsUtc(const std::tm& tm) {
 }  // namespace
 
 std::string journalText(const JournalLine& line) {
+  // Each piece appended, not a literal + a string, which is inserted, and
+  // there GCC 12 at -O2 warns falsely (-Wrestrict, GCC bug 105329).
   std::string request;
-  for (const std::string& w : line.request) request += (request.empty() ? "" : " ") + word(w);
+  for (const std::string& w : line.request) request.append(request.empty() ? "" : " ").append(word(w));
   const std::string fields[] = {
       line.time,
       "equipo=" + line.machine,
@@ -79,7 +81,7 @@ std::string journalText(const JournalLine& line) {
       "estado=" + std::to_string(line.status),
   };
   std::string text;
-  for (const std::string& f : fields) text += (text.empty() ? "" : "\t") + folded(f);
+  for (const std::string& f : fields) text.append(text.empty() ? "" : "\t").append(folded(f));
   return text + '\n';
 }
 

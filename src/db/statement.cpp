@@ -174,11 +174,20 @@ std::string scaledText(std::int64_t v, short scale) {
   std::string digits = std::to_string(mag);
   const auto places = static_cast<std::size_t>(-scale);
   if (digits.size() <= places) digits.insert(0, places - digits.size() + 1, '0');
-  digits.insert(digits.size() - places, ".");
-  return (neg ? "-" : "") + digits;
+  // Made by appending, the sign, the whole part, the point and the
+  // fraction: a text inserted into a string, "." or a literal + the digits,
+  // is where GCC 12 at -O2 warns falsely (-Wrestrict, GCC bug 105329).
+  const std::size_t point = digits.size() - places;
+  std::string text(neg ? "-" : "");
+  return text.append(digits, 0, point).append(".").append(digits, point);
 }
 
-std::string two(unsigned v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+// Appended, as in scaledText: a literal + a string is inserted, and there
+// GCC 12 at -O2 warns falsely (-Wrestrict, GCC bug 105329).
+std::string two(unsigned v) {
+  std::string text(v < 10 ? "0" : "");
+  return text.append(std::to_string(v));
+}
 
 std::string dateText(std::chrono::year_month_day d) {
   return two(static_cast<unsigned>(d.day())) + "/" + two(static_cast<unsigned>(d.month())) + "/" +

@@ -22,9 +22,11 @@ namespace {
 
 constexpr const char* kCatalogueFile = "\\Microsip\\ProgramData.xml";
 
-std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
-  for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
-    s.replace(at, from.size(), to);
+// Every `from` in `s` made `to`, one character for another in place: a
+// general replace of one text by another, inlined here, is where GCC 12 at -O2 warns falsely (-Wrestrict, GCC bug
+// 105329).
+std::string replaceAll(std::string s, char from, char to) {
+  std::replace(s.begin(), s.end(), from, to);
   return s;
 }
 
@@ -178,7 +180,7 @@ std::optional<std::string> walk(const xmlDoc* doc, const std::string& connection
   for (const xmlNode* entry = node->children; entry; entry = entry->next) {
     if (QuitaGuiones(nodeName(entry)) != connection) continue;
     if (const xmlNode* server = childElement(entry, "Nombre_del_servidor"))
-      path = replaceAll(elementText(server), ":", "/");
+      path = replaceAll(elementText(server), ':', '/');
     const xmlNode* dir = childElement(entry, "Directorio_de_datos");
     if (!dir) continue;
     const std::string directory = elementText(dir);

@@ -80,7 +80,9 @@ TEST_F(ConectaTest, TrailingBlanksOfThePasswordAreNotSentLeadingOnesAre) {
   LocalDB.DBName = testDb_->path();
   EXPECT_TRUE(conecta(FbServer::password() + "   "));
   EXPECT_TRUE(box_.shown.empty());
-  EXPECT_FALSE(conecta(" " + FbServer::password()));
+  // Appended, not " " + the password: a literal + a string is inserted,
+  // and there GCC 12 at -O2 warns falsely (-Wrestrict, GCC bug 105329).
+  EXPECT_FALSE(conecta(std::string(" ").append(FbServer::password())));
   ASSERT_EQ(box_.shown.size(), 1u);
   EXPECT_EQ(box_.shown[0].text, "El nombre de usuario o la contraseña no son válidos");
 }

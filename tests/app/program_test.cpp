@@ -50,7 +50,9 @@ std::string freeX11Display() {
   for (int n = 55; n < 200; ++n) {
     const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
     if (!std::filesystem::exists(socket) && listening.find(socket + "\n") == std::string::npos)
-      return ":" + std::to_string(n);
+      // Appended, not ":" + the number: a literal + a string is inserted,
+      // and there GCC 12 at -O2 warns falsely (-Wrestrict, GCC bug 105329).
+      return std::string(":").append(std::to_string(n));
   }
   return ":55";
 }

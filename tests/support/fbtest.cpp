@@ -171,7 +171,9 @@ void TestDatabase::exec(const std::vector<std::string>& statements) const {
 std::int64_t TestDatabase::scalar(const std::string& query) const {
   Session s(path());
   s.run(query);
-  const std::int64_t v = s.q.Eof() ? 0 : std::stoll("0" + s.q.Fields(0).AsString());
+  // Appended, not "0" + the text: a literal + a string is inserted, and
+  // there GCC 12 at -O2 warns falsely (-Wrestrict, GCC bug 105329).
+  const std::int64_t v = s.q.Eof() ? 0 : std::stoll(std::string("0").append(s.q.Fields(0).AsString()));
   s.tr.Commit();
   return v;
 }
@@ -182,7 +184,7 @@ std::vector<std::string> TestDatabase::rows(const std::string& query) const {
   std::vector<std::string> out;
   for (; !s.q.Eof(); s.q.Next()) {
     std::string row;
-    for (std::size_t i = 0; i < s.q.FieldCount(); ++i) row += (i ? "|" : "") + s.q.Fields(i).AsString();
+    for (std::size_t i = 0; i < s.q.FieldCount(); ++i) row.append(i ? "|" : "").append(s.q.Fields(i).AsString());
     out.push_back(row);
   }
   s.tr.Commit();
