@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -144,10 +145,15 @@ int run(int argc, char** argv) {
   // A request to end (SIGTERM, SIGINT, SIGHUP) ends the event loop and any
   // box's loop within it, as closing the window would; the window then rolls
   // back what is open and detaches as it is released.
-  db::ending::install([] {
-    const auto quit = [] { QCoreApplication::exit(0); };
-    QMetaObject::invokeMethod(qApp, quit, Qt::QueuedConnection);
-  });
+  // A server that stopped answering keeps the window from ever ending by
+  // itself: it is ended with the status it always ends with.
+  const db::ending::LastWords endsWithZero = [] { return std::optional<int>(0); };
+  db::ending::install(
+      [] {
+        const auto quit = [] { QCoreApplication::exit(0); };
+        QMetaObject::invokeMethod(qApp, quit, Qt::QueuedConnection);
+      },
+      endsWithZero);
   QtMessageBox box;
   const auto platform = settings::systemPlatform();
   {
@@ -161,7 +167,7 @@ int run(int argc, char** argv) {
     // only their loops.
     if (!db::ending::requested()) QApplication::exec();
   }
-  db::ending::install({});  // the application object is about to go
+  db::ending::install({}, endsWithZero);  // the application object is about to go
   removeWaitCursor();
   return db::ending::finished(0);
 }

@@ -101,8 +101,9 @@ void awaitEnd() {
     std::lock_guard<std::mutex> lock(s.handing);
     words = s.lastWords;
   }
-  const std::optional<int> status = words ? words() : std::optional<int>(0);
-  if (status) endNow(*status);
+  // A program that installed none (a test asking itself to end) goes on.
+  if (!words) return;
+  if (const std::optional<int> status = words()) endNow(*status);
 }
 
 void hurry() {

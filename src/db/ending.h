@@ -35,9 +35,9 @@ inline constexpr std::chrono::milliseconds kGrace{3000};
 // own, after a call into the library that was under way has been cancelled;
 // it must only hand the request on to the thread that does the work. Called
 // again, it replaces `onRequest`, once a hand-over under way has ended: after
-// `install({})` nothing is handed to what the old one reached. `lastWords`,
-// when given, replaces what the program says when kGrace runs out before it
-// finished (without any, it ends with 0, as the window does).
+// `install({})` nothing is handed to what the old one reached. `lastWords`
+// is what the program says, and the status it ends with, when kGrace runs
+// out before it finished; without any, kGrace ends nothing.
 void install(std::function<void()> onRequest, LastWords lastWords = {});
 
 // True while a commit has been sent and its answer has not come: a program

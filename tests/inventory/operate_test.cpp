@@ -240,9 +240,9 @@ TEST_F(OperateTest, ErrorsThatFollowEachOtherDoNotHideEachOther) {
 // Last: a request to end stays for the rest of the process, which opens no
 // connection after it; the queue is read through one opened before.
 TEST_F(OperateTest, ARequestToEndWhileTheCountIsUpKeepsNothing) {
-  // The second request, or the grace running out, would end the process
-  // with the program's last words, 0 without any, before the test finished:
-  // it says nothing, and the test runs to its end.
+  // The second request, or the grace running out, ends the process with
+  // the program's last words: these say nothing, and the test runs to its
+  // end whatever the default.
   db::ending::install({}, [] { return std::optional<int>(); });
   Session observer(company_->path());
   for (const bool accept : {true, false}) {
