@@ -117,6 +117,7 @@ TEST_F(HandlesTest, AStatementDroppedWhileTheServerIsGoneThenANewConnection) {
   } catch (const db::Error&) {
   }
   server_.restart();
+  o.db->DBName = database_.path();  // the server may be back on another port
   o.db->Open();
   o.tr->StartTransaction();
   other->SQL().Clear();

@@ -48,6 +48,14 @@ class ServerFaultTest : public ::testing::Test, public WindowHarness {
     QTest::mouseClick(window_->bConecta, Qt::LeftButton);
   }
   std::vector<std::string> queue() const { return exportQueue(*db_); }
+  // The server may come back on another port: the window's connection, read
+  // from the catalogue at the start, is pointed at it as the catalogue would
+  // then name it.
+  void restartServer() {
+    EXPECT_EQ(window_->LocalDB.DBName, db_->path());
+    server_.restart();
+    window_->LocalDB.DBName = db_->path();
+  }
 
   OwnServer server_;  // before the database, which is dropped on it
   std::unique_ptr<TestDatabase> db_;
@@ -74,7 +82,7 @@ TEST_F(ServerFaultTest, ServerKilledBeforeEnviarThenBackAndReconnected) {
   EXPECT_FALSE(window_->TranUPD.Active());
   EXPECT_TRUE(window_->bEnviar->isEnabled());
 
-  server_.restart();
+  restartServer();
   EXPECT_EQ(queue(), (std::vector<std::string>{"77|101|U"}));
 
   box_.shown.clear();
@@ -95,7 +103,7 @@ TEST_F(ServerFaultTest, ServerDiesWhileTheCountIsUp) {
   expectConnectionError(boxes[1], "fMainInv.TranUPD");
   EXPECT_FALSE(window_->TranUPD.Active());
 
-  server_.restart();
+  restartServer();
   EXPECT_EQ(queue(), (std::vector<std::string>{"77|101|U"}));
 }
 

@@ -221,6 +221,13 @@ OwnServer::OwnServer() {
   if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed in " + parent.string());
   state_ = tmpl;
   fbserver("start", state_);
+  pointAtServer();
+}
+
+void OwnServer::pointAtServer() {
+  // The previous values first, so that each name keeps the suite's value to
+  // go back to.
+  env_.clear();
   std::ifstream in(state_ + "/env");
   for (std::string line; std::getline(in, line);) {
     const std::string prefix = "export ";
@@ -265,7 +272,10 @@ void OwnServer::kill() {
   if (!gone(pid)) throw std::runtime_error("the server " + std::to_string(pid) + " outlived SIGKILL");
 }
 
-void OwnServer::restart() { fbserver("restart", state_); }
+void OwnServer::restart() {
+  fbserver("restart", state_);
+  pointAtServer();
+}
 #endif
 
 std::vector<std::string> exportQueue(const TestDatabase& db) {

@@ -97,7 +97,10 @@ class OwnServer {
   // SIGKILL, as a crash or the out-of-memory killer would; returns once the
   // process is gone and its port closed.
   void kill();
-  // Back on the same port with the same password and databases.
+  // Back with the same password and databases, on the same port unless
+  // another program took it meanwhile: then on another, and FbServer points
+  // at that one. A connection that keeps the address it was given must be
+  // pointed at FbServer::host() again.
   void restart();
   // SIGSTOP and SIGCONT, as a hung host or a frozen machine: the server holds
   // its connections and answers nothing meanwhile.
@@ -106,6 +109,8 @@ class OwnServer {
 
  private:
   pid_t pid() const;
+  // Points the environment, and with it FbServer, at the server's env file.
+  void pointAtServer();
   std::string state_;
   std::vector<std::unique_ptr<ScopedEnv>> env_;
 };
