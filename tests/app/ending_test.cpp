@@ -51,7 +51,7 @@ class Operator {
   }
 
   // Sends `sig` once, the first time the program has said `when`.
-  Outcome signalWhen(const std::string& when, int sig) {
+  ProgramRun signalWhen(const std::string& when, int sig) {
     bool sent = false;
     inv_.watchErr = [&](const std::string& err, const std::function<void(int)>& signal) {
       if (!sent && err.find(when) != std::string::npos) {
@@ -59,7 +59,7 @@ class Operator {
         signal(sig);
       }
     };
-    const Outcome out = runProgram(TORNAVEL_PROGRAM, inv_);
+    const ProgramRun out = runProgram(TORNAVEL_PROGRAM, inv_);
     EXPECT_TRUE(sent) << "never said " << when << ":\n" << out.err;
     return out;
   }
@@ -76,7 +76,7 @@ class Operator {
 
 // Ended by itself, promptly (the suite's runner kills a child that says
 // nothing for a minute), with status 0.
-void expectCleanEnd(const Outcome& out) {
+void expectCleanEnd(const ProgramRun& out) {
   EXPECT_FALSE(out.timedOut) << out.err;
   EXPECT_EQ(out.signal, 0) << strsignal(out.signal) << "\n" << out.err;
   EXPECT_EQ(out.status, 0) << out.err;
@@ -88,7 +88,7 @@ TEST(Ending, ConnectedToACompanyOnTheServer) {
   for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
     Operator op(FbServer::host(), db.directory(), db.company());
-    const Outcome out = op.signalWhen("[conectado]", sig);
+    const ProgramRun out = op.signalWhen("[conectado]", sig);
     expectCleanEnd(out);
     // The window's attachment is gone with it.
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM MON$ATTACHMENTS "
@@ -103,7 +103,7 @@ TEST(Ending, WhileTheCountIsUpNothingIsQueued) {
   Operator op(FbServer::host(), db.directory(), db.company());
   op.inv_.env["TORNAVEL_OPERADOR_PULSA"] = "bEnviar";
   op.inv_.env["TORNAVEL_OPERADOR_DEJA"] = "Aviso";
-  const Outcome out = op.signalWhen("[caja arriba] Aviso | Se enviarán 2 documentos", SIGTERM);
+  const ProgramRun out = op.signalWhen("[caja arriba] Aviso | Se enviarán 2 documentos", SIGTERM);
   expectCleanEnd(out);
   // The operator never closed the count box: the change was not accepted.
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM exp_sync_id"), 0);
@@ -126,7 +126,7 @@ TEST(Ending, ConnectedToALocalCompanyOnTheEmbeddedEngine) {
   for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
     Operator op("", data.path().string() + "/", "LOCAL");
-    const Outcome out = op.signalWhen("[en espera]", sig);
+    const ProgramRun out = op.signalWhen("[en espera]", sig);
     expectCleanEnd(out);
     // The file is free for the next program at once.
     EXPECT_NO_THROW(Session next(file));
@@ -149,7 +149,7 @@ TEST(Ending, WhileLoggingInToAServerThatNeverAnswers) {
         signal(sig);
       });
     };
-    const Outcome out = runProgram(TORNAVEL_PROGRAM, op.inv_);
+    const ProgramRun out = runProgram(TORNAVEL_PROGRAM, op.inv_);
     watcher.join();
     EXPECT_TRUE(reached) << "the window never connected:\n" << out.err;
     expectCleanEnd(out);
@@ -164,7 +164,7 @@ TEST(Ending, WhileTheFirstStartUpBoxIsUp) {
   Operator op("", "/datos/", "EMPRESA");
   op.breakCatalogue();
   op.inv_.env["TORNAVEL_OPERADOR_DEJA"] = "Aviso del programa";
-  const Outcome out = op.signalWhen("[caja arriba] Aviso del programa", SIGTERM);
+  const ProgramRun out = op.signalWhen("[caja arriba] Aviso del programa", SIGTERM);
   expectCleanEnd(out);
   EXPECT_EQ(out.err.find("Error"), std::string::npos) << out.err;
 }
@@ -185,7 +185,7 @@ TEST(Ending, SignalsIgnoredAtTheStartStayIgnoredWhileConnected) {
       signal(SIGTERM);
     }
   };
-  const Outcome out = runProgram(TORNAVEL_PROGRAM, op.inv_);
+  const ProgramRun out = runProgram(TORNAVEL_PROGRAM, op.inv_);
   expectCleanEnd(out);
   ASSERT_TRUE(ignored) << out.err;
   const unsigned long long bit = 1;
@@ -210,7 +210,7 @@ TEST(Ending, ServerGoneWhileTheCountIsUpThenTheWindowClosed) {
       signal(SIGUSR1);  // the operator closes the box
     }
   };
-  const Outcome out = runProgram(TORNAVEL_PROGRAM, op.inv_);
+  const ProgramRun out = runProgram(TORNAVEL_PROGRAM, op.inv_);
   ASSERT_TRUE(killed) << out.err;
   expectCleanEnd(out);
   EXPECT_NE(out.err.find("[caja] Error | fMainInv.TranUPD:"), std::string::npos) << out.err;
@@ -245,7 +245,7 @@ TEST(Ending, WhileAStoppedServerHoldsThePress) {
       signal(SIGTERM);
     });
   };
-  const Outcome out = runProgram(TORNAVEL_PROGRAM, op.inv_);
+  const ProgramRun out = runProgram(TORNAVEL_PROGRAM, op.inv_);
   ASSERT_TRUE(watcher.joinable()) << out.err;
   watcher.join();
   server.resume();

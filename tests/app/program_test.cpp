@@ -35,7 +35,7 @@ Ending startProgram(const std::filesystem::path& cwd, const std::map<std::string
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
     inv.env[name] = std::nullopt;
   for (const auto& [name, value] : extra) inv.env[name] = value;
-  const Outcome run = runProgram(TORNAVEL_PROGRAM, inv);
+  const ProgramRun run = runProgram(TORNAVEL_PROGRAM, inv);
   return {run.status >= 0, run.status, run.err + run.out};
 }
 

@@ -99,7 +99,7 @@ class CliTest : public ::testing::Test {
 
   // Runs the program in Sondel's folder with the right password in the
   // environment, unless the invocation says otherwise.
-  Outcome tornavel(std::vector<std::string> args, Invocation inv = {}) {
+  ProgramRun tornavel(std::vector<std::string> args, Invocation inv = {}) {
     inv.args = std::move(args);
     if (inv.cwd.empty()) inv.cwd = sondel_.path().string();
     inv.env.emplace("WINEPREFIX", prefix_.path().string());
@@ -117,7 +117,7 @@ class CliTest : public ::testing::Test {
       inv.env["ISC_PASSWORD"] = c.env;
       std::vector<std::string> args = {"pendientes"};
       if (c.file) args.insert(args.end(), {"--contrasena-archivo", *c.file});
-      const Outcome r = tornavel(args, inv);
+      const ProgramRun r = tornavel(args, inv);
       EXPECT_FALSE(r.timedOut);
       EXPECT_EQ(r.status, c.status);
       EXPECT_EQ(r.err, c.err);
@@ -221,7 +221,7 @@ TEST_F(CliTest, EnviarQueuesTheDocumentsOfTheRangeAndFilters) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.printed + " / " + c.args.back());
     db_->run("DELETE FROM exp_sync_id WHERE tabla_id = 1012");
-    const Outcome r = tornavel(c.args);
+    const ProgramRun r = tornavel(c.args);
     EXPECT_EQ(r.status, cli::kDone) << r.err;
     EXPECT_EQ(r.out, c.printed + "\n");
     EXPECT_EQ(r.err, "");
@@ -234,7 +234,7 @@ TEST_F(CliTest, EnviarQueuesTheDocumentsOfTheRangeAndFilters) {
 
 TEST_F(CliTest, NoEnviarEmptiesTheInventoryQueueOnly) {
   enqueue({101, 102});
-  Outcome r = tornavel({"no-enviar"});
+  ProgramRun r = tornavel({"no-enviar"});
   EXPECT_EQ(r.status, cli::kDone) << r.err;
   EXPECT_EQ(r.out, "Ya NO se enviarán 2 documentos\n");
   EXPECT_EQ(queue(), std::vector<std::string>{"1013|7|U"});
@@ -248,7 +248,7 @@ TEST_F(CliTest, NoEnviarEmptiesTheInventoryQueueOnly) {
 }
 
 TEST_F(CliTest, PendientesCountsTheInventoryRowsOfTheQueue) {
-  Outcome r = tornavel({"pendientes"});
+  ProgramRun r = tornavel({"pendientes"});
   EXPECT_EQ(r.status, cli::kDone) << r.err;
   EXPECT_EQ(r.out, "Documentos de inventario en la cola: 0\n");
   // A document queued twice stands there twice, and the distinct documents
@@ -277,13 +277,13 @@ TEST_F(CliTest, SimularTellsTheCountAndLeavesTheQueueAsItWas) {
       {{"no-enviar", "--simular"}, "Ya NO se enviarían 2 documentos"},
   };
   for (const auto& [args, printed] : cases) {
-    const Outcome r = tornavel(args);
+    const ProgramRun r = tornavel(args);
     EXPECT_EQ(r.status, cli::kDone) << r.err;
     EXPECT_EQ(r.out, printed + "\n");
     EXPECT_EQ(queue(), before) << printed;
   }
   db_->run("DELETE FROM exp_sync_id WHERE tabla_id = 1012 AND id = 102");
-  const Outcome r = tornavel({"no-enviar", "--simular"});
+  const ProgramRun r = tornavel({"no-enviar", "--simular"});
   EXPECT_EQ(r.out, "Ya no se enviaría un documento\n");
   EXPECT_EQ(queue().size(), 2u);
 }
@@ -306,7 +306,7 @@ TEST_F(CliTest, ConceptosAndAlmacenesListTheIdsTheFiltersTake) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
-    const Outcome r = tornavel(c.args);
+    const ProgramRun r = tornavel(c.args);
     EXPECT_EQ(r.status, cli::kDone) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, c.out);
@@ -361,7 +361,7 @@ TEST_F(CliTest, TheListsSayTheNamesAsStored) {
     db_->exec(c.statements);
     for (const auto& [order, out] : {std::pair{"conceptos", c.concepts}, std::pair{"almacenes", c.warehouses}}) {
       SCOPED_TRACE(order);
-      const Outcome r = tornavel({order});
+      const ProgramRun r = tornavel({order});
       EXPECT_EQ(r.status, cli::kDone) << r.err;
       EXPECT_EQ(r.err, "");
       EXPECT_EQ(r.out, out);
@@ -393,7 +393,7 @@ TEST_F(CliTest, ANegativeIdOtherThanMinusOneIsAnIdLikeAnyOther) {
   };
   const auto run = [&](const Case& c) {
     db_->run("DELETE FROM exp_sync_id WHERE tabla_id = 1012");
-    const Outcome r = tornavel(c.args);
+    const ProgramRun r = tornavel(c.args);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
@@ -429,7 +429,7 @@ TEST_F(CliTest, DetalleListsExactlyTheRowsTheStatementTouched) {
   other.run("INSERT INTO exp_sync_id VALUES (1012, 103, 'U')");
   const std::string touched =
       "101\t2026-12-01\t10\t1\n102\t2026-12-05\t20\t1\n103\t2026-12-05\t10\t2\n104\t2026-12-10\t10\t1\n";
-  Outcome r = tornavel(plus(kDecember, {"--detalle", "--simular"}));
+  ProgramRun r = tornavel(plus(kDecember, {"--detalle", "--simular"}));
   EXPECT_EQ(r.status, cli::kDone) << r.err;
   EXPECT_EQ(r.out, touched + "Se enviarían 4 documentos\n");
   r = tornavel(plus(kDecember, {"--detalle", "--almacen", "2"}));
@@ -472,7 +472,7 @@ TEST_F(CliTest, DetalleAgreesWithItsCountWhileOthersWrite) {
   for (const auto& args : {plus(kDecember, {"--detalle"}), std::vector<std::string>{"no-enviar", "--detalle"},
                            plus(kDecember, {"--detalle", "--solo-nuevos"})}) {
     for (int run = 0; run < 3; ++run) {
-      const Outcome r = tornavel(args);
+      const ProgramRun r = tornavel(args);
       EXPECT_EQ(r.status, cli::kDone) << r.err;
       std::vector<std::string> lines;
       std::istringstream in(r.out);
@@ -513,7 +513,7 @@ TEST_F(CliTest, SoloNuevosLeavesTheQueuedDocumentsOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.out);
-    const Outcome r = tornavel(c.args);
+    const ProgramRun r = tornavel(c.args);
     EXPECT_EQ(r.status, cli::kDone) << r.err;
     EXPECT_EQ(r.out, c.out);
     std::vector<std::string> expected;
@@ -539,7 +539,7 @@ TEST_F(CliTest, UsageErrorsSayWhatAndWhereTheHelpIs) {
   };
   for (const auto& [args, line] : cases) {
     SCOPED_TRACE(line);
-    const Outcome r = tornavel(args);
+    const ProgramRun r = tornavel(args);
     EXPECT_EQ(r.status, cli::kUsage);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, line + "Pruebe «tornavel --help» para más información.\n");
@@ -551,7 +551,7 @@ TEST_F(CliTest, AFilterThatNamesNothingIsRefusedAfterLookingAtTheLists) {
   for (const auto& [option, line] : std::vector<std::pair<std::string, std::string>>{
            {"--concepto", "tornavel: no hay ningún concepto de inventarios con el número 30\n"},
            {"--almacen", "tornavel: no hay ningún almacén con el número 30\n"}}) {
-    const Outcome r = tornavel(plus(kDecember, {option, "30"}));
+    const ProgramRun r = tornavel(plus(kDecember, {option, "30"}));
     EXPECT_EQ(r.status, cli::kUsage);
     // A usage error like any other.
     EXPECT_EQ(r.err, line + "Pruebe «tornavel --help» para más información.\n");
@@ -561,7 +561,7 @@ TEST_F(CliTest, AFilterThatNamesNothingIsRefusedAfterLookingAtTheLists) {
 }
 
 TEST_F(CliTest, HelpAndVersion) {
-  Outcome r = tornavel({"--help"});
+  ProgramRun r = tornavel({"--help"});
   EXPECT_EQ(r.status, cli::kDone);
   EXPECT_EQ(r.err, "");
   for (const char* part :
@@ -623,7 +623,7 @@ TEST_F(CliTest, SettingsFailuresUseTheStartUpTexts) {
     SCOPED_TRACE(c.what);
     if (!linuxProgram() && std::string(c.what).find("registry") != std::string::npos) continue;
     c.arrange();
-    const Outcome r = tornavel({"pendientes"});
+    const ProgramRun r = tornavel({"pendientes"});
     EXPECT_EQ(r.status, cli::kSettings);
     EXPECT_EQ(r.out, "");
     std::size_t at = 0;
@@ -703,7 +703,7 @@ TEST_F(CliTest, SettingsFailuresSayWhereTheyLooked) {
     c.arrange();
     Invocation inv;
     if (c.winePrefix) inv.env["WINEPREFIX"] = *c.winePrefix;
-    const Outcome r = tornavel(c.args, inv);
+    const ProgramRun r = tornavel(c.args, inv);
     EXPECT_EQ(r.status, cli::kSettings);
     const auto [text, hints] = splitHints(r.err);
     EXPECT_TRUE(contains(text, "tornavel: ")) << r.err;
@@ -718,7 +718,7 @@ TEST_F(CliTest, CarpetaStandsForTheWorkingFolder) {
   TempDir elsewhere;
   Invocation inv;
   inv.cwd = elsewhere.path().string();
-  Outcome r = tornavel({"pendientes", "--carpeta", sondel_.path().string()}, inv);
+  ProgramRun r = tornavel({"pendientes", "--carpeta", sondel_.path().string()}, inv);
   EXPECT_EQ(r.status, cli::kDone) << r.err;
   EXPECT_EQ(r.out, "Documentos de inventario en la cola: 0\n");
   // Without it, the other folder has no settings, as for the window.
@@ -753,7 +753,7 @@ TEST_F(CliTest, AccentedCompanyAndFolderOpen) {
     }
     SCOPED_TRACE(server.empty() ? "embedded engine" : "over the server");
     writeCatalogue("EMPRESAS", server, folder);
-    const Outcome r = tornavel({"pendientes"});
+    const ProgramRun r = tornavel({"pendientes"});
     EXPECT_EQ(r.status, cli::kDone) << r.err;
     EXPECT_EQ(r.out, "Documentos de inventario en la cola: 1\n");
   }
@@ -780,7 +780,7 @@ TEST_F(CliTest, LoginFailuresUseTheWindowsWords) {
     writeCatalogue("EMPRESAS", c.server, c.dir);
     Invocation inv;
     inv.env["ISC_PASSWORD"] = c.password;
-    const Outcome r = tornavel({"no-enviar"}, inv);
+    const ProgramRun r = tornavel({"no-enviar"}, inv);
     EXPECT_EQ(r.status, cli::kLogin);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart) << r.err;
@@ -833,7 +833,7 @@ TEST_F(CliTest, AFailedOperationIsRolledBackWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.arrange();
-    const Outcome r = tornavel(c.args);
+    const ProgramRun r = tornavel(c.args);
     EXPECT_EQ(r.status, cli::kFailed);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(contains(r.err, c.err)) << r.err;
@@ -938,7 +938,7 @@ TEST_F(CliTest, FailuresTheAdministratorCanActOnEndWithWhatToDo) {
     c.arrange();
     Invocation inv;
     inv.env["ISC_PASSWORD"] = c.password;
-    const Outcome r = tornavel(plus(c.args, {"--registro", journal.string()}), inv);
+    const ProgramRun r = tornavel(plus(c.args, {"--registro", journal.string()}), inv);
     c.undo();
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, "");
@@ -1019,7 +1019,7 @@ TEST_F(CliTest, EmbeddedEngineFailuresEndWithWhatToDo) {
       inv.env["WINEPREFIX"] = home.wine.string();
       inv.env["HOME"] = home.dir->path().string();
     }
-    const Outcome r = tornavel({"pendientes"}, inv);
+    const ProgramRun r = tornavel({"pendientes"}, inv);
     c.undo();
     EXPECT_EQ(r.status, cli::kLogin);
     const auto [text, hints] = splitHints(r.err);
@@ -1190,7 +1190,7 @@ TEST_F(CliTest, ALocaleThatCannotHoldACharacterIsRefused) {
     Invocation inv;
     inv.env["LC_ALL"] = "C";
     inv.env["ISC_PASSWORD"] = c.password;
-    const Outcome r = tornavel({"pendientes"}, inv);
+    const ProgramRun r = tornavel({"pendientes"}, inv);
     EXPECT_EQ(r.status, cli::kLogin);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
@@ -1209,7 +1209,7 @@ TEST_F(CliTest, PasswordTypedAtTheTerminalIsNotEchoed) {
       terminal.type(FbServer::password() + "\n");
     }
   };
-  const Outcome r = tornavel({"pendientes"}, inv);
+  const ProgramRun r = tornavel({"pendientes"}, inv);
   EXPECT_EQ(r.status, cli::kDone) << r.err;
   EXPECT_EQ(r.out, "Documentos de inventario en la cola: 0\n");
   EXPECT_EQ(screen.rfind("Contraseña de SYSDBA (" + db_->company() + "): ", 0), 0u) << screen;
@@ -1281,7 +1281,7 @@ TEST_F(CliTest, SignalsAtThePromptLeaveTheTerminalAsItWas) {
         c.act(0, t);
       }
     };
-    const Outcome r = tornavel({"pendientes"}, inv);
+    const ProgramRun r = tornavel({"pendientes"}, inv);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(r.signal, c.signal);
@@ -1405,7 +1405,7 @@ TEST_F(CliTest, RegistroLeavesOneLinePerRunSayingHowItEnded) {
     c.arrange();
     Invocation inv;
     inv.env["ISC_PASSWORD"] = c.password;
-    const Outcome r = tornavel(plus(c.args, {"--registro", journal.string()}), inv);
+    const ProgramRun r = tornavel(plus(c.args, {"--registro", journal.string()}), inv);
     c.undo();
     EXPECT_EQ(r.status, c.status) << r.err;
     const std::vector<std::string> all = journalLines(journal);
@@ -1447,7 +1447,7 @@ TEST_F(CliTest, ListsThatCannotBeReadEndEnviarAsAFailedOperation) {
   db_->exec({"DROP TABLE almacenes",
              "CREATE TABLE almacenes (almacen_id BIGINT, nombre VARCHAR(50), es_predet CHAR(1))",
              "INSERT INTO almacenes VALUES (9999999999, 'Lejano', 'S')"});
-  const Outcome r = tornavel(plus(kDecember, {"--almacen", "1", "--registro", journal.string()}));
+  const ProgramRun r = tornavel(plus(kDecember, {"--almacen", "1", "--registro", journal.string()}));
   EXPECT_EQ(r.status, cli::kFailed) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(contains(r.err, "out of the range of an integer")) << r.err;
@@ -1476,7 +1476,7 @@ TEST_F(CliTest, ARegistroThatCannotBeOpenedStopsTheRun) {
     Invocation inv;
     inv.env["ISC_PASSWORD"] = std::nullopt;
     for (const std::vector<std::string>& args : {kDecember, std::vector<std::string>{"no-enviar"}}) {
-      const Outcome r = tornavel(plus(args, {"--registro", path}), inv);
+      const ProgramRun r = tornavel(plus(args, {"--registro", path}), inv);
       EXPECT_EQ(r.status, cli::kJournal);
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(r.err, err);
@@ -1486,7 +1486,7 @@ TEST_F(CliTest, ARegistroThatCannotBeOpenedStopsTheRun) {
   EXPECT_FALSE(std::filesystem::exists(missing));
   // A command line refused after naming such a journal: both are said, and
   // the journal's status wins, as nothing could be kept of the run.
-  const Outcome r = tornavel({"enviar", "--registro", folder, "--desde", "2026-12-01", "--hasta", "2026-12-32"});
+  const ProgramRun r = tornavel({"enviar", "--registro", folder, "--desde", "2026-12-01", "--hasta", "2026-12-32"});
   EXPECT_EQ(r.status, cli::kJournal);
   EXPECT_EQ(r.err, "tornavel: no se puede escribir el registro " + folder +
                        ": es una carpeta\ntornavel: fecha no válida en --hasta: \"2026-12-32\" (se espera "
@@ -1497,7 +1497,7 @@ TEST_F(CliTest, ARegistroThatCannotBeOpenedStopsTheRun) {
 // disk), the run says so and keeps the status of what it did, which stands.
 TEST_F(CliTest, ARegistroThatCannotBeWrittenAtTheEndKeepsTheRunsStatus) {
   if (!linuxProgram() || !std::filesystem::exists("/dev/full")) GTEST_SKIP() << "/dev/full is Linux's";
-  const Outcome r = tornavel(plus(kDecember, {"--registro", "/dev/full"}));
+  const ProgramRun r = tornavel(plus(kDecember, {"--registro", "/dev/full"}));
   EXPECT_EQ(r.status, cli::kDone);
   EXPECT_EQ(r.out, "Se enviarán 4 documentos\n");
   EXPECT_EQ(r.err, "tornavel: no se pudo escribir en el registro /dev/full: no queda espacio en el disco\n");
@@ -1518,7 +1518,7 @@ TEST_F(CliTest, RelativePathsAreTheStartFoldersWhateverCarpetaSays) {
     inv.env["ISC_PASSWORD"] = std::nullopt;
     args.insert(args.end(), {"--contrasena-archivo", "sub/clave"});
   }
-  const Outcome r = tornavel(args, inv);
+  const ProgramRun r = tornavel(args, inv);
   EXPECT_EQ(r.status, cli::kDone) << r.err;
   EXPECT_EQ(r.out, "Documentos de inventario en la cola: 0\n");
   EXPECT_EQ(journalLines(home.path() / "sub" / "run.log").size(), 1u);
@@ -1552,7 +1552,7 @@ TEST_F(CliTest, AResultThatCannotBeWrittenIsSaidAndTheChangeStands) {
     SCOPED_TRACE(c.what);
     db_->run("DELETE FROM exp_sync_id WHERE tabla_id = 1012");
     const std::string journal = (logs.path() / (std::string(c.what) + ".log")).string();
-    const Outcome r = this->tornavel(plus({"-c", c.shell, tornavel}, plus(kDecember, {"--registro", journal})));
+    const ProgramRun r = this->tornavel(plus({"-c", c.shell, tornavel}, plus(kDecember, {"--registro", journal})));
     EXPECT_EQ(r.status, cli::kOutput) << r.err;
     EXPECT_EQ(r.err, "tornavel: no se pudo escribir en la salida estándar: " + c.err + "\n");
     EXPECT_EQ(queue(), (std::vector<std::string>{"1012|101|U", "1012|102|U", "1012|103|U", "1012|104|U", "1013|7|U"}));
@@ -1570,7 +1570,7 @@ TEST_F(CliTest, AClosedStandardErrorLeavesTheJournalItsOwn) {
   const std::string journal = (logs.path() / "registro.log").string();
   const std::string tornavel = program_;
   program_ = "/bin/sh";
-  const Outcome r = this->tornavel(
+  const ProgramRun r = this->tornavel(
       {"-c", "exec \"$0\" \"$@\" 2>&-", tornavel, "enviar", "--desde", "2026-12-32", "--registro", journal});
   EXPECT_EQ(r.status, cli::kUsage);
   EXPECT_EQ(r.out, "");
@@ -1608,7 +1608,7 @@ TEST_F(CliTest, SigtermInTheMiddleOfALongEnviarRollsBack) {
       signal(SIGTERM);
     });
   };
-  const Outcome out = tornavel(kDecember, inv);
+  const ProgramRun out = tornavel(kDecember, inv);
   watcher.join();
   const unsigned long long bit = 1;
   EXPECT_EQ(ignored & (bit << (SIGHUP - 1) | bit << (SIGINT - 1) | bit << (SIGTERM - 1)),
@@ -1643,7 +1643,7 @@ TEST_F(CliTest, ASignalDuringALoginThatGetsNoAnswerEndsTheRunAtOnce) {
         signal(sig);
       });
     };
-    const Outcome out = tornavel({"pendientes", "--registro", journal}, inv);
+    const ProgramRun out = tornavel({"pendientes", "--registro", journal}, inv);
     watcher.join();
     EXPECT_TRUE(reached) << "the program never connected";
     EXPECT_FALSE(out.timedOut) << out.err;
@@ -1679,7 +1679,7 @@ class StoppedServerTest : public ::testing::Test {
   // Runs `args` with a journal; once `reached` (a query on the server)
   // counts a row, stops the server and asks the run to end. The run must
   // have ended before the server goes on.
-  Outcome stopServerAndEnd(std::vector<std::string> args, const std::string& reached) {
+  ProgramRun stopServerAndEnd(std::vector<std::string> args, const std::string& reached) {
     args.insert(args.end(), {"--registro", journal_});
     Invocation inv;
     inv.args = std::move(args);
@@ -1695,7 +1695,7 @@ class StoppedServerTest : public ::testing::Test {
         signal(SIGTERM);
       });
     };
-    const Outcome out = runProgram(TORNAVEL_PROGRAM, inv);
+    const ProgramRun out = runProgram(TORNAVEL_PROGRAM, inv);
     watcher.join();
     server_.resume();
     return out;
@@ -1740,7 +1740,7 @@ TEST_F(StoppedServerTest, InTheMiddleOfTheStatementTheRunEndsRolledBack) {
     SCOPED_TRACE(c.args[0]);
     std::filesystem::remove(journal_);
     if (!c.queue.empty()) db_.run("INSERT INTO exp_sync_id VALUES (1012, 101, 'U')");
-    const Outcome out = stopServerAndEnd(c.args, running(c.statement.c_str()));
+    const ProgramRun out = stopServerAndEnd(c.args, running(c.statement.c_str()));
     EXPECT_FALSE(out.timedOut) << out.err;
     EXPECT_EQ(out.signal, 0) << out.err;
     EXPECT_EQ(out.status, cli::kFailed) << out.err;
@@ -1766,8 +1766,8 @@ TEST_F(StoppedServerTest, WhileItCommitsTheRunSaysNobodyKnowsYet) {
       "IN AUTONOMOUS TRANSACTION DO INSERT INTO confirmando VALUES (1); "
       "WHILE (i < 100000000) DO i = i + 1; END END",
   });
-  const Outcome out = stopServerAndEnd({"enviar", "--desde", "2026-12-01", "--hasta", "2026-12-10"},
-                                       "SELECT COUNT(*) FROM confirmando");
+  const ProgramRun out = stopServerAndEnd({"enviar", "--desde", "2026-12-01", "--hasta", "2026-12-10"},
+                                          "SELECT COUNT(*) FROM confirmando");
   EXPECT_FALSE(out.timedOut) << out.err;
   EXPECT_EQ(out.signal, 0) << out.err;
   EXPECT_EQ(out.status, cli::kUncertain) << out.err;

@@ -178,7 +178,7 @@ bool echoes(const Channels& c) {
 }
 
 // Reads what the child writes until it has closed both output streams.
-void collect(pid_t pid, Channels& c, const Invocation& inv, Outcome& result) {
+void collect(pid_t pid, Channels& c, const Invocation& inv, ProgramRun& result) {
   int fds[3] = {c.out[0], c.err[0], c.master};
   std::string* sinks[2] = {&result.out, &result.err};
   Terminal terminal{[&](const std::string& text) {
@@ -237,7 +237,7 @@ void collect(pid_t pid, Channels& c, const Invocation& inv, Outcome& result) {
 }
 
 // Once the child has ended: what the terminal was left like, then closed.
-void closeTerminal(Channels& c, Outcome& result) {
+void closeTerminal(Channels& c, ProgramRun& result) {
   if (c.parentSlave >= 0) result.echoAfter = echoes(c);
   closeFd(c.master);
   closeFd(c.parentSlave);
@@ -252,7 +252,7 @@ unsigned long long ignoredSignals(pid_t pid) {
   throw std::runtime_error("no SigIgn for process " + std::to_string(pid));
 }
 
-Outcome runProgram(const std::string& program, const Invocation& inv) {
+ProgramRun runProgram(const std::string& program, const Invocation& inv) {
   const ExecArgs args(program, inv);
   Channels c = openChannels(static_cast<bool>(inv.terminal));
   const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -265,7 +265,7 @@ Outcome runProgram(const std::string& program, const Invocation& inv) {
 
   if (inv.running) inv.running(pid);
   if (inv.started) inv.started([pid](int sig) { ::kill(pid, sig); });
-  Outcome result;
+  ProgramRun result;
   collect(pid, c, inv, result);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

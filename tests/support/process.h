@@ -13,7 +13,8 @@
 
 namespace tornavel::test {
 
-struct Outcome {
+// How a run of the program ended, and what it said.
+struct ProgramRun {
   int status = -1;        // exit status; -1 when the child did not exit normally
   int signal = 0;         // the signal that ended the child, when one did
   bool timedOut = false;  // killed after a minute without a word
@@ -75,6 +76,6 @@ unsigned long long ignoredSignals(pid_t pid);
 
 // Runs `program` and waits for it. Throws std::runtime_error when it cannot
 // be started.
-Outcome runProgram(const std::string& program, const Invocation& inv);
+ProgramRun runProgram(const std::string& program, const Invocation& inv);
 
 }  // namespace tornavel::test
