@@ -1038,7 +1038,7 @@ std::string passwordFile(const std::filesystem::path& dir, const std::string& na
   return path;
 }
 
-std::string permisos(const std::string& path, const char* mode) {
+std::string permissionsRefused(const std::string& path, const char* mode) {
   return "tornavel: el archivo de contraseña " + path + " tiene permisos " + mode +
          ": otros usuarios pueden leerlo o cambiarlo; déjelo solo para su dueño (chmod 600 " + path + ")\n";
 }
@@ -1072,26 +1072,27 @@ std::vector<PasswordCase> passwordSourceCases(const std::filesystem::path& dir, 
   if (::mkfifo(fifo.c_str(), 0600) != 0 || ::lchown(link.c_str(), owner.uid, owner.gid) != 0 ||
       ::chown(fifo.c_str(), owner.uid, owner.gid) != 0)
     throw std::runtime_error("cannot prepare the link and the pipe in " + dir.string());
-  const std::string demasiadoLarga = "tornavel: la contraseña es demasiado larga: más de 1024 bytes\n";
+  const std::string tooLongRefused = "tornavel: la contraseña es demasiado larga: más de 1024 bytes\n";
   return {
       {"environment", FbServer::password(), std::nullopt, cli::kDone, ""},
       {"owner-only file", std::nullopt, good, cli::kDone, ""},
       {"a link to an owner-only file", std::nullopt, link, cli::kDone, ""},
       // What is written for this run wins over what the environment carries.
       {"file before environment", "equivocada", good, cli::kDone, ""},
-      {"world-readable file", std::nullopt, shared, cli::kLogin, permisos(shared, "0644")},
-      {"group-readable file", std::nullopt, group, cli::kLogin, permisos(group, "0640")},
+      {"world-readable file", std::nullopt, shared, cli::kLogin, permissionsRefused(shared, "0644")},
+      {"group-readable file", std::nullopt, group, cli::kLogin, permissionsRefused(group, "0640")},
       {"missing file", std::nullopt, missing, cli::kLogin,
        "tornavel: no se puede leer el archivo de contraseña " + missing + ": no existe\n"},
       // A file that was named and cannot be used is an error, whatever else is set.
       {"missing file, environment set", FbServer::password(), missing, cli::kLogin,
        "tornavel: no se puede leer el archivo de contraseña " + missing + ": no existe\n"},
-      {"world-readable file, environment set", FbServer::password(), shared, cli::kLogin, permisos(shared, "0644")},
+      {"world-readable file, environment set", FbServer::password(), shared, cli::kLogin,
+       permissionsRefused(shared, "0644")},
       {"a named pipe", std::nullopt, fifo, cli::kLogin,
        "tornavel: el archivo de contraseña " + fifo + " no es un archivo normal\n"},
       {"empty file", std::nullopt, empty, cli::kLogin, "tornavel: la contraseña está vacía\n"},
-      {"a first line too long", std::nullopt, longLine, cli::kLogin, demasiadoLarga},
-      {"environment too long", tooLong, std::nullopt, cli::kLogin, demasiadoLarga},
+      {"a first line too long", std::nullopt, longLine, cli::kLogin, tooLongRefused},
+      {"environment too long", tooLong, std::nullopt, cli::kLogin, tooLongRefused},
       {"1024 bytes in the environment", fits, std::nullopt, cli::kLogin, refused},
       {"1024 bytes on a file's first line", std::nullopt, fitsFile, cli::kLogin, refused},
       {"nothing and no terminal", std::nullopt, std::nullopt, cli::kLogin,
@@ -1142,7 +1143,8 @@ TEST_F(CliTest, PasswordSourcesOfAnOrdinaryUser) {
   };
   // Root's file gets past the owner rule, and then the mode decides.
   const std::string rootShared = file("clave-root-compartida", 0644, root);
-  cases.push_back({"root's world-readable file", std::nullopt, rootShared, cli::kLogin, permisos(rootShared, "0644")});
+  cases.push_back(
+      {"root's world-readable file", std::nullopt, rootShared, cli::kLogin, permissionsRefused(rootShared, "0644")});
   // Only root may read it: the system refuses before the rule is asked.
   const std::string rootOnly = file("clave-root", 0600, root);
   cases.push_back(
