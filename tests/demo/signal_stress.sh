@@ -22,6 +22,9 @@ sig=${5:-TERM}
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tornavel-signal-stress.XXXXXX")
 pids=()
 cleanup() {
+    # A run's subshell that a signal ends before it has become the program
+    # may run this trap, being a copy of this shell: only this shell cleans.
+    [[ $BASHPID == "$$" ]] || return 0
     exec 5>&- 2>/dev/null || true
     local p
     for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
