@@ -15,6 +15,7 @@
 #include "db/database.h"
 #include "db/ending.h"
 #include "support/failingcall.h"
+#include "failingconnection.h"
 #include "support/fbtest.h"
 
 namespace tornavel::db {
@@ -22,8 +23,6 @@ namespace {
 
 using test::FbServer;
 using test::TestDatabase;
-
-const bool kLocaleSet = std::setlocale(LC_CTYPE, "") != nullptr;
 
 // The program's own last words would end the process with 0 once the grace
 // is over, or at a second request, and the test with it, as if it had
@@ -33,40 +32,7 @@ void requestToEnd() {
   ending::request();
 }
 
-class EndingCallTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(kLocaleSet);
-    ASSERT_TRUE(FbServer::configured()) << "run the suite through scripts/test";
-    testDb_ = std::make_unique<TestDatabase>(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    testDb_->run("CREATE TABLE t (id INTEGER)");
-    db_.LibraryName = test::failingClientLibrary();
-    db_.DBName = testDb_->path();
-    db_.DBParams = {"lc_ctype=None", "user_name=SYSDBA", "password=" + FbServer::password()};
-    db_.Open();
-  }
-  void run(Statement& q, const std::string& sql) {
-    q.Close();
-    q.SQL().Clear();
-    q.SQL().Add(sql);
-    q.ExecQuery();
-  }
-  // Transactions of this connection still open on the server, the asking one included.
-  std::int32_t openTransactions() {
-    Transaction tr(db_);
-    Statement q(db_, tr);
-    tr.StartTransaction();
-    run(q, "SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION");
-    const std::int32_t n = q.Fields(0).AsInteger();
-    tr.Commit();
-    return n;
-  }
-
-  std::unique_ptr<TestDatabase> testDb_;
-  Database db_{"fMainInv.LocalDB"};
-  Transaction tr_{db_, "fMainInv.TranUPD"};
-  Statement q_{db_, tr_, "fMainInv.Query"};
-};
+class EndingCallTest : public test::FailingConnectionTest {};
 
 // A request to end cancels the call under way; when the call it reaches is
 // the rollback or the detach itself (the cancel came as the work it was

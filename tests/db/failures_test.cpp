@@ -11,6 +11,7 @@
 
 #include "db/database.h"
 #include "support/failingcall.h"
+#include "failingconnection.h"
 #include "support/fbtest.h"
 
 namespace tornavel::db {
@@ -19,44 +20,9 @@ namespace {
 using test::FbServer;
 using test::TestDatabase;
 
-const bool kLocaleSet = std::setlocale(LC_CTYPE, "") != nullptr;
-
 void failNext(const char* call) { test::failNextCall(call); }
 
-class FailingCallTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(kLocaleSet);
-    ASSERT_TRUE(FbServer::configured()) << "run the suite through scripts/test";
-    testDb_ = std::make_unique<TestDatabase>(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    testDb_->run("CREATE TABLE t (id INTEGER)");
-    db_.LibraryName = test::failingClientLibrary();
-    db_.DBName = testDb_->path();
-    db_.DBParams = {"lc_ctype=None", "user_name=SYSDBA", "password=" + FbServer::password()};
-    db_.Open();
-  }
-  void run(Statement& q, const std::string& sql) {
-    q.Close();
-    q.SQL().Clear();
-    q.SQL().Add(sql);
-    q.ExecQuery();
-  }
-  // Transactions of this connection still open on the server, the asking one included.
-  std::int32_t openTransactions() {
-    Transaction tr(db_);
-    Statement q(db_, tr);
-    tr.StartTransaction();
-    run(q, "SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION");
-    const std::int32_t n = q.Fields(0).AsInteger();
-    tr.Commit();
-    return n;
-  }
-
-  std::unique_ptr<TestDatabase> testDb_;
-  Database db_{"fMainInv.LocalDB"};
-  Transaction tr_{db_, "fMainInv.TranUPD"};
-  Statement q_{db_, tr_, "fMainInv.Query"};
-};
+class FailingCallTest : public test::FailingConnectionTest {};
 
 // A rollback that fails leaves the transaction known, and the next
 // rollback, the connection's own at its close, ends it: nothing of it is
