@@ -110,6 +110,15 @@ void holdWhileOpeningTheDisplay(QtMsgType type, const QMessageLogContext& contex
   heldMessages->push_back({type, context.category ? context.category : "", text});
 }
 
+void nameTheApplication() {
+  QApplication::setApplicationName(QStringLiteral("Tornavel"));
+  // No display name: desktops would append it to the window's caption.
+  QApplication::setApplicationDisplayName(QString());
+  QApplication::setApplicationVersion(QStringLiteral(TORNAVEL_PRODUCT_VERSION));
+  QApplication::setDesktopFileName(QStringLiteral("tornavel"));
+  QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
+}
+
 int run(int argc, char** argv) {
   // The warm-up's thread and the toolkit's own start holding the signals
   // that end the program: only the main thread runs a handler.
@@ -124,12 +133,7 @@ int run(int argc, char** argv) {
   heldMessages = nullptr;
   for (const HeldMessage& m : held)
     qt_message_output(m.type, QMessageLogContext(nullptr, 0, nullptr, m.category.c_str()), m.text);
-  QApplication::setApplicationName(QStringLiteral("Tornavel"));
-  // No display name: desktops would append it to the window's caption.
-  QApplication::setApplicationDisplayName(QString());
-  QApplication::setApplicationVersion(QStringLiteral(TORNAVEL_PRODUCT_VERSION));
-  QApplication::setDesktopFileName(QStringLiteral("tornavel"));
-  QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
+  nameTheApplication();
 
   // The standard buttons read "Aceptar" where Qt's Spanish texts are installed.
   QTranslator qtSpanish;
