@@ -147,8 +147,8 @@ std::string longName(const std::string& given) {
 }
 
 const OptionSpec* optionNamed(const std::string& name) {
-  for (const OptionSpec& spec : kOptions)
-    if (name == spec.name) return &spec;
+  for (const OptionSpec& row : kOptions)
+    if (name == row.name) return &row;
   return nullptr;
 }
 
@@ -172,12 +172,12 @@ void split(const std::vector<std::string>& args, Arguments& a) {
     }
     const std::size_t equals = arg.find('=');
     const std::string option = longName(arg.substr(0, equals));
-    const OptionSpec* spec = optionNamed(option);
-    if (!spec) throw UsageError("opción desconocida: " + option);
-    if (!spec->value && equals != std::string::npos) throw UsageError("la opción " + option + " no lleva valor");
+    const OptionSpec* row = optionNamed(option);
+    if (!row) throw UsageError("opción desconocida: " + option);
+    if (!row->value && equals != std::string::npos) throw UsageError("la opción " + option + " no lleva valor");
     if (a.values.count(option)) throw UsageError("la opción " + option + " se dio más de una vez");
     std::string value;
-    if (spec->value) {
+    if (row->value) {
       if (equals != std::string::npos)
         value = arg.substr(equals + 1);
       else if (i + 1 < args.size())
@@ -194,25 +194,25 @@ void describe(const Arguments& a, Options& o) {
   if (const auto it = a.values.find("--registro"); it != a.values.end() && !it->second.empty()) o.journal = it->second;
   o.request.clear();
   if (!a.commandName.empty()) o.request.push_back(a.commandName);
-  for (const OptionSpec& spec : kOptions) {
-    const auto it = a.values.find(spec.name);
-    if (!(spec.traits & kJournaled) || it == a.values.end()) continue;
-    o.request.push_back(spec.name);
-    if (spec.value) o.request.push_back(it->second);
+  for (const OptionSpec& row : kOptions) {
+    const auto it = a.values.find(row.name);
+    if (!(row.traits & kJournaled) || it == a.values.end()) continue;
+    o.request.push_back(row.name);
+    if (row.value) o.request.push_back(it->second);
   }
 }
 
 // The values of the order's options, each checked, into `o`; those the
 // order requires first of all.
 void readValues(const Arguments& a, Options& o) {
-  for (const OptionSpec& spec : kOptions) {
-    if (!(spec.orders & orderBit(o.command))) continue;
-    const auto it = a.values.find(spec.name);
+  for (const OptionSpec& row : kOptions) {
+    if (!(row.orders & orderBit(o.command))) continue;
+    const auto it = a.values.find(row.name);
     if (it == a.values.end()) {
-      if (spec.traits & kRequired) throw UsageError(std::string("falta ") + spec.name + " " + spec.value);
+      if (row.traits & kRequired) throw UsageError(std::string("falta ") + row.name + " " + row.value);
       continue;
     }
-    spec.read(o, spec.name, it->second);
+    row.read(o, row.name, it->second);
   }
 }
 
@@ -243,10 +243,10 @@ std::string orderUsage(const OrderSpec& order) {
   const std::string head = std::string("  tornavel ") + order.name;
   std::string synopsis = head;
   std::size_t lineStart = 0;
-  for (const OptionSpec& spec : kOptions) {
-    if (!(spec.orders & orderBit(order.command)) || spec.orders == kEveryOrder) continue;
-    const std::string option = spec.value ? std::string(spec.name) + " " + spec.value : spec.name;
-    const std::string word = spec.traits & kRequired ? option : "[" + option + "]";
+  for (const OptionSpec& row : kOptions) {
+    if (!(row.orders & orderBit(order.command)) || row.orders == kEveryOrder) continue;
+    const std::string option = row.value ? std::string(row.name) + " " + row.value : row.name;
+    const std::string word = row.traits & kRequired ? option : "[" + option + "]";
     if (synopsis.size() - lineStart + 1 + word.size() > 79) {
       synopsis += "\n";
       lineStart = synopsis.size();
@@ -265,12 +265,12 @@ std::string ordersUsage() {
 
 std::string optionsUsage() {
   std::string text;
-  for (const OptionSpec& spec : kOptions) {
-    if (!spec.help) continue;
-    const char* shortForm = shortFormOf(spec.name);
-    const std::string head = std::string("  ") + (shortForm ? std::string(shortForm) + ", " : "") + spec.name +
-                             (spec.value ? std::string(" ") + spec.value : "") + " ";
-    text += indented(head, 29, spec.help);
+  for (const OptionSpec& row : kOptions) {
+    if (!row.help) continue;
+    const char* shortForm = shortFormOf(row.name);
+    const std::string head = std::string("  ") + (shortForm ? std::string(shortForm) + ", " : "") + row.name +
+                             (row.value ? std::string(" ") + row.value : "") + " ";
+    text += indented(head, 29, row.help);
   }
   return text;
 }
