@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -83,6 +84,21 @@ ISC_STATUS cancelled(ISC_STATUS* st) {
   return st[1];
 }
 
+// What the call comes back with when it is not made: a refusal or a
+// cancel, as armed; nothing when it is made.
+std::optional<ISC_STATUS> intercepted(const char* name, ISC_STATUS* st) {
+  const char* text = nullptr;
+  switch (take(name, &text)) {
+    case Fate::kRefused:
+      return refuse(st, text);
+    case Fate::kCancelled:
+      return cancelled(st);
+    case Fate::kMade:
+      break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 #define REAL(name) static const auto real_##name = next<decltype(&::name)>(#name)
@@ -113,71 +129,31 @@ __attribute__((visibility("default"))) int tornavel_called_with_errno(const char
 ISC_STATUS ISC_EXPORT isc_attach_database(ISC_STATUS* st, short n, const ISC_SCHAR* file, isc_db_handle* h, short m,
                                           const ISC_SCHAR* dpb) {
   REAL(isc_attach_database);
-  const char* text = nullptr;
-  switch (take("isc_attach_database", &text)) {
-    case Fate::kRefused:
-      return refuse(st, text);
-    case Fate::kCancelled:
-      return cancelled(st);
-    case Fate::kMade:
-      break;
-  }
+  if (const auto instead = intercepted("isc_attach_database", st)) return *instead;
   return real_isc_attach_database(st, n, file, h, m, dpb);
 }
 
 ISC_STATUS ISC_EXPORT isc_detach_database(ISC_STATUS* st, isc_db_handle* h) {
   REAL(isc_detach_database);
-  const char* text = nullptr;
-  switch (take("isc_detach_database", &text)) {
-    case Fate::kRefused:
-      return refuse(st, text);
-    case Fate::kCancelled:
-      return cancelled(st);
-    case Fate::kMade:
-      break;
-  }
+  if (const auto instead = intercepted("isc_detach_database", st)) return *instead;
   return real_isc_detach_database(st, h);
 }
 
 ISC_STATUS ISC_EXPORT isc_start_multiple(ISC_STATUS* st, isc_tr_handle* t, short n, void* teb) {
   REAL(isc_start_multiple);
-  const char* text = nullptr;
-  switch (take("isc_start_multiple", &text)) {
-    case Fate::kRefused:
-      return refuse(st, text);
-    case Fate::kCancelled:
-      return cancelled(st);
-    case Fate::kMade:
-      break;
-  }
+  if (const auto instead = intercepted("isc_start_multiple", st)) return *instead;
   return real_isc_start_multiple(st, t, n, teb);
 }
 
 ISC_STATUS ISC_EXPORT isc_commit_transaction(ISC_STATUS* st, isc_tr_handle* t) {
   REAL(isc_commit_transaction);
-  const char* text = nullptr;
-  switch (take("isc_commit_transaction", &text)) {
-    case Fate::kRefused:
-      return refuse(st, text);
-    case Fate::kCancelled:
-      return cancelled(st);
-    case Fate::kMade:
-      break;
-  }
+  if (const auto instead = intercepted("isc_commit_transaction", st)) return *instead;
   return real_isc_commit_transaction(st, t);
 }
 
 ISC_STATUS ISC_EXPORT isc_rollback_transaction(ISC_STATUS* st, isc_tr_handle* t) {
   REAL(isc_rollback_transaction);
-  const char* text = nullptr;
-  switch (take("isc_rollback_transaction", &text)) {
-    case Fate::kRefused:
-      return refuse(st, text);
-    case Fate::kCancelled:
-      return cancelled(st);
-    case Fate::kMade:
-      break;
-  }
+  if (const auto instead = intercepted("isc_rollback_transaction", st)) return *instead;
   return real_isc_rollback_transaction(st, t);
 }
 
@@ -205,15 +181,7 @@ ISC_STATUS ISC_EXPORT isc_dsql_describe(ISC_STATUS* st, isc_stmt_handle* s, unsi
 ISC_STATUS ISC_EXPORT isc_dsql_execute(ISC_STATUS* st, isc_tr_handle* t, isc_stmt_handle* s, unsigned short d,
                                        const XSQLDA* da) {
   REAL(isc_dsql_execute);
-  const char* text = nullptr;
-  switch (take("isc_dsql_execute", &text)) {
-    case Fate::kRefused:
-      return refuse(st, text);
-    case Fate::kCancelled:
-      return cancelled(st);
-    case Fate::kMade:
-      break;
-  }
+  if (const auto instead = intercepted("isc_dsql_execute", st)) return *instead;
   return real_isc_dsql_execute(st, t, s, d, da);
 }
 
