@@ -334,22 +334,6 @@ TEST_F(ServerTest, ServerErrorKeepsEveryCodeWithItsArguments) {
       EXPECT_EQ(status[1].systemError, c.systemError) << e.what();
     }
   }
-
-  testDb_->exec({"CREATE TABLE t (id INTEGER)", "INSERT INTO t VALUES (1)"});
-  test::Session other(testDb_->path());
-  other.run("update t set id = 2");
-  connect();
-  try {
-    run({"delete from t"});
-    FAIL();
-  } catch (const DatabaseError& e) {
-    std::vector<std::int32_t> codes;
-    for (const StatusCode& c : e.status()) codes.push_back(c.code);
-    // isc_deadlock, isc_update_conflict, isc_concurrent_transaction
-    EXPECT_EQ(codes, (std::vector<std::int32_t>{335544336, 335544451, 335544878})) << e.what();
-  }
-  tr_.Rollback();
-  other.tr.Rollback();
 }
 
 TEST_F(ServerTest, ErrorQuotingTheDatabasesTextShowsItsAccents) {
@@ -381,6 +365,11 @@ TEST_F(ServerTest, LockedRowFailsAtOnce) {
   } catch (const DatabaseError& e) {
     EXPECT_EQ(e.IBErrorCode(), 335544336) << e.what();  // isc_deadlock, under nowait
     EXPECT_EQ(e.SQLCode(), -913);
+    // Every code of the conflict stays, for the hints that tell it apart.
+    std::vector<std::int32_t> codes;
+    for (const StatusCode& c : e.status()) codes.push_back(c.code);
+    // isc_deadlock, isc_update_conflict, isc_concurrent_transaction
+    EXPECT_EQ(codes, (std::vector<std::int32_t>{335544336, 335544451, 335544878})) << e.what();
   }
   tr_.Rollback();
   other.tr.Rollback();
