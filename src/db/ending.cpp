@@ -216,8 +216,6 @@ bool commitUnanswered() { return commitUnderWay.load(); }
 
 void engineInProcess() { state().engineInProcess.store(true); }
 
-bool isEngineInProcess() { return state().engineInProcess.load(); }
-
 void request() { handleRequest(); }
 
 void reclaim() {

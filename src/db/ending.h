@@ -50,7 +50,6 @@ bool commitUnanswered();
 // engine has given it back: kGrace does not apply, and no attach is left
 // behind.
 void engineInProcess();
-bool isEngineInProcess();
 
 // True once the program has been asked to end. No change is committed then.
 bool requested();
