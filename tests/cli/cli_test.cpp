@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "support/failingcall.h"
 #include "support/process.h"
 #include "support/fbtest.h"
 #include "support/silentserver.h"
@@ -1621,6 +1622,72 @@ TEST_F(CliTest, SigtermInTheMiddleOfALongEnviarRollsBack) {
   EXPECT_TRUE(contains(out.err, "tornavel: Unsuccessful execution caused by system error")) << out.err;
   EXPECT_TRUE(contains(out.err, "Operation was cancelled.")) << out.err;
   EXPECT_EQ(out.out, "");
+  EXPECT_EQ(queue(), (std::vector<std::string>{"1013|7|U"}));
+}
+
+// The program goes through the real client library with one call changed
+// (support/failingcall.h): `variable` names the call.
+class ChangedCallTest : public CliTest {
+ protected:
+  ProgramRun tornavelWith(const char* variable, const char* call, std::vector<std::string> args) {
+    args.insert(args.end(), {"--registro", journal_});
+    Invocation inv;
+    inv.env = client_;
+    inv.env.emplace(variable, call);
+    return tornavel(std::move(args), inv);
+  }
+  std::string journalLine() const {
+    const std::vector<std::string> lines = journalLines(journal_);
+    return lines.size() == 1 ? lines[0] + "\n" : "lines: " + std::to_string(lines.size());
+  }
+
+  TempDir folder_, logs_;
+  const std::map<std::string, std::optional<std::string>> client_ = failingClientEnvironment(folder_.path());
+  std::string journal_ = (logs_.path() / "registro.log").string();
+};
+
+// The login went through and the operation's first call is about to be
+// made when the request comes: the run ends as an operation asked to end
+// does, rolled back, not as a refused login.
+TEST_F(ChangedCallTest, ARequestToEndRightAfterTheLoginEndsWithTheOperationsStatus) {
+  if (!linuxProgram()) GTEST_SKIP() << "the client library is swapped the Linux way";
+  enqueue({101});
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> queue;  // as it stood before
+  };
+  const std::vector<Case> cases = {
+      {kDecember, {"1012|101|U", "1013|7|U"}},
+      {{"no-enviar"}, {"1012|101|U", "1013|7|U"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::filesystem::remove(journal_);
+    const ProgramRun out = tornavelWith("TORNAVEL_TEST_END_AT", "isc_start_multiple", c.args);
+    EXPECT_FALSE(out.timedOut) << out.err;
+    EXPECT_EQ(out.signal, 0) << out.err;
+    EXPECT_EQ(out.status, cli::kFailed) << out.err;
+    EXPECT_EQ(out.out, "");
+    const std::string line = journalLine();
+    EXPECT_TRUE(contains(line, "\tdocumentos=-\tresultado=deshecho")) << line;
+    EXPECT_TRUE(contains(line, "\testado=5\n")) << line;
+    EXPECT_EQ(queue(), c.queue);
+  }
+}
+
+// Something no stage of the run knows, thrown from inside the statement:
+// the run ends with 1 and says so, in the journal too, and what the
+// statement did is not kept.
+TEST_F(ChangedCallTest, AnUnexpectedExceptionEndsWithOne) {
+  if (!linuxProgram()) GTEST_SKIP() << "the client library is swapped the Linux way";
+  const ProgramRun out = tornavelWith("TORNAVEL_TEST_THROW_AT", "isc_dsql_execute", kDecember);
+  EXPECT_FALSE(out.timedOut) << out.err;
+  EXPECT_EQ(out.signal, 0) << out.err;
+  EXPECT_EQ(out.status, cli::kUnexpected) << out.err;
+  EXPECT_EQ(out.err, "tornavel: error inesperado\n");
+  EXPECT_EQ(out.out, "");
+  const std::string line = journalLine();
+  EXPECT_TRUE(contains(line, "\tdocumentos=-\tresultado=error: error inesperado\testado=1\n")) << line;
   EXPECT_EQ(queue(), (std::vector<std::string>{"1013|7|U"}));
 }
 

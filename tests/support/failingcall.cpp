@@ -1,6 +1,7 @@
 #include "support/failingcall.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,17 @@ int callsMade(const char* call) {
 bool calledWithErrnoSet(const char* call) {
   static const auto seen = entry<int (*)(const char*)>("tornavel_called_with_errno");
   return seen(call) != 0;
+}
+
+std::map<std::string, std::optional<std::string>> failingClientEnvironment(const std::filesystem::path& folder) {
+  void* real = ::dlopen("libfbclient.so.2", RTLD_NOW | RTLD_LOCAL);
+  link_map* map = nullptr;
+  if (!real || ::dlinfo(real, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name || map->l_name[0] != '/')
+    throw std::runtime_error("cannot find where libfbclient.so.2 is");
+  const std::string path = map->l_name;
+  ::dlclose(real);
+  std::filesystem::create_symlink(TORNAVEL_FAILING_CLIENT, folder / "libfbclient.so.2");
+  return {{"LD_LIBRARY_PATH", folder.string()}, {"TORNAVEL_TEST_REAL_CLIENT", path}};
 }
 
 }  // namespace tornavel::test

@@ -3,6 +3,11 @@
 // (failingclient.cpp): a connection whose LibraryName is
 // failingClientLibrary() goes through it to the real server.
 
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
 namespace tornavel::test {
 
 const char* failingClientLibrary();
@@ -20,5 +25,11 @@ int callsMade(const char* call);
 
 // Whether a call named `call` was made with errno other than 0.
 bool calledWithErrnoSet(const char* call);
+
+// What a program started from a test needs in its environment to load
+// failingClientLibrary() in place of libfbclient.so.2 (which it reaches
+// through a link made in `folder`) and the real library behind it. The
+// program is armed through variables of its own (failingclient.cpp).
+std::map<std::string, std::optional<std::string>> failingClientEnvironment(const std::filesystem::path& folder);
 
 }  // namespace tornavel::test

@@ -6,11 +6,22 @@
 // back as a call that a cancel reached. It counts the calls of each name
 // and notes those made with errno not cleared. The database itself is the
 // real one.
+//
+// A program a test starts finds it in place of libfbclient.so.2 through
+// LD_LIBRARY_PATH (failingClientEnvironment), and is armed through its
+// environment, since nothing can call into it from outside:
+//   TORNAVEL_TEST_REAL_CLIENT  the real library's path, which it then loads
+//   TORNAVEL_TEST_END_AT       NAME: its first call asks the program to end
+//                              (SIGTERM), then is made
+//   TORNAVEL_TEST_THROW_AT     NAME: its first call is not made, and throws
+//                              what no part of the program expects
 
 #include <dlfcn.h>
 #include <ibase.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -33,9 +44,30 @@ Armed* armed = new Armed;
 
 constexpr char kRefusal[] = "fallo provocado";
 
+// In place of the real library, the real one's plugins (the Srp
+// authentication) still find its own symbols only if it is global: their
+// own need for libfbclient.so.2 is met by this one, which has not those.
 void* real() {
-  static void* const handle = ::dlopen("libfbclient.so.2", RTLD_NOW | RTLD_LOCAL);
+  static void* const handle = [] {
+    const char* path = std::getenv("TORNAVEL_TEST_REAL_CLIENT");
+    if (path && *path) return ::dlopen(path, RTLD_NOW | RTLD_GLOBAL);
+    return ::dlopen("libfbclient.so.2", RTLD_NOW | RTLD_LOCAL);
+  }();
   return handle;
+}
+
+// Thrown by the call TORNAVEL_TEST_THROW_AT names: no std::exception, so
+// that no stage of the program takes it for its own failure.
+struct Unforeseen {};
+
+// The first call of the name `variable` holds, once.
+bool firstCallNamedBy(const char* variable, const std::string& name) {
+  static std::mutex firstMutex;
+  static std::set<std::string> used;
+  const char* armed = std::getenv(variable);
+  if (!armed || name != armed) return false;
+  std::lock_guard<std::mutex> lock(firstMutex);
+  return used.insert(variable).second;
 }
 
 template <class F>
@@ -50,6 +82,11 @@ enum class Fate { kMade, kRefused, kCancelled };
 // process: the status points at it.
 Fate take(const std::string& name, const char** text) {
   const int e = errno;
+  if (firstCallNamedBy("TORNAVEL_TEST_THROW_AT", name)) throw Unforeseen{};
+  if (firstCallNamedBy("TORNAVEL_TEST_END_AT", name)) {
+    ::raise(SIGTERM);
+    errno = e;  // the call is made as the program made it
+  }
   std::lock_guard<std::mutex> lock(mutex);
   ++armed->calls[name];
   if (e != 0) armed->errnoSet.insert(name);
