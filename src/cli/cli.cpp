@@ -147,6 +147,11 @@ RunEnd listed(Command command, db::Transaction& transaction, db::Statement& quer
   } catch (const std::exception& e) {
     return stopped(Stage::kOperation, e.what());
   }
+  // The cancel a request to end sends reaches the lists' reading only while
+  // the server still works on it: the rows come in blocks, and the last
+  // ones may already be here. The request ends the run all the same, as it
+  // ends every other order.
+  if (db::ending::requested()) return stopped(Stage::kOperation, inventory::kEndRequested);
   std::string text;
   if (command == Command::kListConcepts)
     for (const inventory::Concept& c : concepts.records())

@@ -1652,18 +1652,20 @@ class ChangedCallTest : public CliTest {
 TEST_F(ChangedCallTest, ARequestToEndRightAfterTheLoginEndsWithTheOperationsStatus) {
   if (!linuxProgram()) GTEST_SKIP() << "the client library is swapped the Linux way";
   enqueue({101});
+  // The lists' case is asked at their first fetch as well: the cancel may
+  // come too late for a reading that has its rows already.
   struct Case {
     std::vector<std::string> args;
-    std::vector<std::string> queue;  // as it stood before
+    const char* call;
   };
   const std::vector<Case> cases = {
-      {kDecember, {"1012|101|U", "1013|7|U"}},
-      {{"no-enviar"}, {"1012|101|U", "1013|7|U"}},
+      {kDecember, "isc_start_multiple"}, {{"no-enviar"}, "isc_start_multiple"}, {{"pendientes"}, "isc_start_multiple"},
+      {{"conceptos"}, "isc_dsql_fetch"}, {{"almacenes"}, "isc_dsql_fetch"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
     std::filesystem::remove(journal_);
-    const ProgramRun out = tornavelWith("TORNAVEL_TEST_END_AT", "isc_start_multiple", c.args);
+    const ProgramRun out = tornavelWith("TORNAVEL_TEST_END_AT", c.call, c.args);
     EXPECT_FALSE(out.timedOut) << out.err;
     EXPECT_EQ(out.signal, 0) << out.err;
     EXPECT_EQ(out.status, cli::kFailed) << out.err;
@@ -1671,7 +1673,7 @@ TEST_F(ChangedCallTest, ARequestToEndRightAfterTheLoginEndsWithTheOperationsStat
     const std::string line = journalLine();
     EXPECT_TRUE(contains(line, "\tdocumentos=-\tresultado=deshecho")) << line;
     EXPECT_TRUE(contains(line, "\testado=5\n")) << line;
-    EXPECT_EQ(queue(), c.queue);
+    EXPECT_EQ(queue(), (std::vector<std::string>{"1012|101|U", "1013|7|U"}));
   }
 }
 
