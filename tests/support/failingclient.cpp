@@ -44,9 +44,9 @@ Armed* armed = new Armed;
 
 constexpr char kRefusal[] = "fallo provocado";
 
-// In place of the real library, the real one's plugins (the Srp
-// authentication) still find its own symbols only if it is global: their
-// own need for libfbclient.so.2 is met by this one, which has not those.
+// Standing in for the real library, this one also meets the need its
+// plugins (the Srp authentication) have of libfbclient.so.2, without the
+// symbols they take from it: loaded global, the real one still gives them.
 void* real() {
   static void* const handle = [] {
     const char* path = std::getenv("TORNAVEL_TEST_REAL_CLIENT");
@@ -64,8 +64,8 @@ struct Unforeseen {};
 bool firstCallNamedBy(const char* variable, const std::string& name) {
   static std::mutex firstMutex;
   static std::set<std::string> used;
-  const char* armed = std::getenv(variable);
-  if (!armed || name != armed) return false;
+  const char* named = std::getenv(variable);
+  if (!named || name != named) return false;
   std::lock_guard<std::mutex> lock(firstMutex);
   return used.insert(variable).second;
 }
