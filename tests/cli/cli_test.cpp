@@ -150,6 +150,14 @@ class CliTest : public ::testing::Test {
   struct UserHome {
     std::unique_ptr<TempDir> dir;
     std::filesystem::path sondel, wine;
+    // What the user's own session has: a home, a Wine prefix and a
+    // temporary folder of theirs. This process's TMPDIR may be closed to
+    // them, and valgrind, tracing the program, writes there.
+    void enter(Invocation& inv) const {
+      inv.env["WINEPREFIX"] = wine.string();
+      inv.env["HOME"] = dir->path().string();
+      inv.env["TMPDIR"] = dir->path().string();
+    }
   };
   void makeHome(const RunAs& user, UserHome& home) {
     const std::filesystem::path tmp = std::filesystem::temp_directory_path();
@@ -1017,8 +1025,7 @@ TEST_F(CliTest, EmbeddedEngineFailuresEndWithWhatToDo) {
     if (c.ordinaryUser && asRoot) {
       inv.user = user;
       inv.cwd = home.sondel.string();
-      inv.env["WINEPREFIX"] = home.wine.string();
-      inv.env["HOME"] = home.dir->path().string();
+      home.enter(inv);
     }
     const ProgramRun r = tornavel({"pendientes"}, inv);
     c.undo();
@@ -1136,7 +1143,7 @@ TEST_F(CliTest, PasswordSourcesOfAnOrdinaryUser) {
 
   UserHome home;
   ASSERT_NO_FATAL_FAILURE(makeHome(user, home));
-  const std::filesystem::path &sondel = home.sondel, &wine = home.wine;
+  const std::filesystem::path& sondel = home.sondel;
 
   std::vector<PasswordCase> cases = passwordSourceCases(sondel, user);
   const auto file = [&](const std::string& name, mode_t mode, const RunAs& owner) {
@@ -1160,8 +1167,7 @@ TEST_F(CliTest, PasswordSourcesOfAnOrdinaryUser) {
   Invocation inv;
   inv.user = user;
   inv.cwd = sondel.string();
-  inv.env["WINEPREFIX"] = wine.string();
-  inv.env["HOME"] = home.dir->path().string();
+  home.enter(inv);
   expectPasswordCases(cases, inv);
 }
 
