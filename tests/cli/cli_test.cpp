@@ -357,10 +357,14 @@ TEST_F(CliTest, TheListsSayTheNamesAsStored) {
         "INSERT INTO conceptos_in VALUES (20, 'S', " + utf8Literal("Ünïcödé €uros ñ") + ")"},
        "10\tEntrada - Devolución dañé\n20\tSalida  - Ünïcödé €uros ñ\n",
        "1\tAlmacené\n2\tCaja € ñ\tpredeterminado\n"},
+      // The warehouses come in the order they are stored: a new table keeps
+      // its inserts' order, where one with deleted rows may fill their room
+      // first, once the server has collected them.
       {"the first row's name NULL",
-       {"DELETE FROM almacenes", "DELETE FROM conceptos_in", "INSERT INTO almacenes VALUES (1, NULL, 'S')",
-        "INSERT INTO almacenes VALUES (2, 'Norte', NULL)", "INSERT INTO conceptos_in VALUES (10, 'E', NULL)",
-        "INSERT INTO conceptos_in VALUES (20, 'E', 'Compra')"},
+       {"DROP TABLE almacenes", "DELETE FROM conceptos_in",
+        "CREATE TABLE almacenes (almacen_id INTEGER, nombre VARCHAR(120), es_predet CHAR(1))",
+        "INSERT INTO almacenes VALUES (1, NULL, 'S')", "INSERT INTO almacenes VALUES (2, 'Norte', NULL)",
+        "INSERT INTO conceptos_in VALUES (10, 'E', NULL)", "INSERT INTO conceptos_in VALUES (20, 'E', 'Compra')"},
        "10\tEntrada - \n20\tEntrada - Compra\n",
        "1\t\tpredeterminado\n2\tNorte\n"},
       {"none", {"DELETE FROM doctos_in", "DELETE FROM almacenes", "DELETE FROM conceptos_in"}, "", ""},
