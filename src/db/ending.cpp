@@ -53,6 +53,9 @@ struct State {
   bool installed = false;
   std::vector<std::shared_ptr<Pending>> waiting;  // the calls `unlessEnded` waits for, one a thread
   std::atomic<bool> requested{false};
+  // Set by the handler itself: the thread a signal interrupts knows of the
+  // request as soon as the handler returns, before the watcher takes it.
+  std::atomic<bool> signalled{false};
   std::atomic<int> leftBehind{0};  // calls abandoned and not yet returned
 #ifdef _WIN32
   HANDLE finished = nullptr;
@@ -154,8 +157,10 @@ BOOL WINAPI onControl(DWORD event) {
 #else
 
 // Async-signal-safe: one byte into the pipe; the watcher does the rest.
+static_assert(std::atomic<bool>::is_always_lock_free, "a handler may only store to a lock-free atomic");
 extern "C" void onSignal(int) {
   const int e = errno;
+  state().signalled.store(true);
   const unsigned char byte = 1;
   [[maybe_unused]] const ssize_t w = ::write(state().pipe[1], &byte, 1);
   errno = e;
@@ -210,7 +215,10 @@ void install(std::function<void()> onRequest, LastWords lastWords) {
 #endif
 }
 
-bool requested() { return state().requested.load(); }
+bool requested() {
+  const State& s = state();
+  return s.signalled.load() || s.requested.load();
+}
 
 bool commitUnanswered() { return commitUnderWay.load(); }
 
@@ -298,7 +306,7 @@ bool unlessEnded(std::function<void()> call, std::function<void()> abandoned) {
   auto pending = std::make_shared<Pending>();
   {
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.requested.load()) return false;
+    if (requested()) return false;
     s.waiting.push_back(pending);
   }
   Worker worker([pending, call = std::move(call), abandoned = std::move(abandoned)] {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,16 @@ using test::TestDatabase;
 void requestToEnd() {
   ending::install({}, [] { return std::optional<int>(); });
   ending::request();
+}
+
+// What the thread a signal interrupted checks next (a list it has just
+// read, say) must not miss the request while the watcher has yet to take
+// it.
+TEST(EndingSignal, ASignalIsARequestOnceItsHandlerReturns) {
+  ending::install({}, [] { return std::optional<int>(); });
+  ASSERT_FALSE(ending::requested());
+  ASSERT_EQ(std::raise(SIGTERM), 0);
+  EXPECT_TRUE(ending::requested());
 }
 
 class EndingCallTest : public test::FailingConnectionTest {};
