@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -29,6 +30,11 @@ std::vector<std::string> childEnvironment(const std::map<std::string, std::optio
     const std::size_t eq = kv.find('=');
     if (eq != std::string::npos) vars[kv.substr(0, eq)] = kv.substr(eq + 1);
   }
+  // Each program a test starts is told apart by this, not by its process id
+  // alone: on a busy machine the ids come round again within a run, and the
+  // memory check names each traced process's log by both.
+  static std::atomic<unsigned> started{0};
+  vars["TORNAVEL_TEST_RUN"] = std::to_string(::getpid()) + "-" + std::to_string(++started);
   for (const auto& [name, value] : changes) {
     if (value)
       vars[name] = *value;
