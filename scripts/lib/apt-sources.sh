@@ -30,12 +30,12 @@ apt_sources() {
 }
 
 debian_archive() {
-    local release=$1 list mirror security
+    local codename=$1 list mirror security
     list=$(apt_sources)
-    mirror=$(awk -v r="$release" '{ for (i = 2; i <= NF; i++) if ($i == r) { print $1; exit } }' <<<"$list")
+    mirror=$(awk -v r="$codename" '{ for (i = 2; i <= NF; i++) if ($i == r) { print $1; exit } }' <<<"$list")
     # A release this machine does not run comes from the same archive as its own.
     [[ -n $mirror ]] || mirror=$(awk '$2 !~ /-security$/ { print $1; exit }' <<<"$list")
-    security=$(awk -v r="$release-security" '{ for (i = 2; i <= NF; i++) if ($i == r) { print $1; exit } }' <<<"$list")
+    security=$(awk -v r="$codename-security" '{ for (i = 2; i <= NF; i++) if ($i == r) { print $1; exit } }' <<<"$list")
     [[ -n $security || -z $mirror ]] || security=${mirror%/debian*}/debian-security
     echo "$mirror $security"
 }

@@ -15,17 +15,17 @@
 # Uses debian_archive from apt-sources.sh, which the caller sources too.
 
 root_make() {
-    local target=$1 release=$2 cache=$3 log=$4 mirror security
-    read -r mirror security <<<"$(debian_archive "$release")"
+    local target=$1 codename=$2 cache=$3 log=$4 mirror security
+    read -r mirror security <<<"$(debian_archive "$codename")"
     [[ -n $mirror ]] || { echo "no Debian archive in this machine's apt sources" >&2; return 1; }
     root_remove "$target"
     mkdir -p "$cache"
-    debootstrap --variant=minbase --cache-dir="$cache" "$release" "$target" "$mirror" >"$log" 2>&1 ||
-        { tail -n 30 "$log" >&2; echo "debootstrap of $release failed" >&2; return 1; }
+    debootstrap --variant=minbase --cache-dir="$cache" "$codename" "$target" "$mirror" >"$log" 2>&1 ||
+        { tail -n 30 "$log" >&2; echo "debootstrap of $codename failed" >&2; return 1; }
     {
-        echo "deb $mirror $release main"
-        echo "deb $mirror $release-updates main"
-        echo "deb $security $release-security main"
+        echo "deb $mirror $codename main"
+        echo "deb $mirror $codename-updates main"
+        echo "deb $security $codename-security main"
     } >"$target/etc/apt/sources.list"
     # Packages must not start their services in the root (Firebird's would).
     printf '#!/bin/sh\nexit 101\n' >"$target/usr/sbin/policy-rc.d"
