@@ -156,8 +156,10 @@ BOOL WINAPI onControl(DWORD event) {
 
 #else
 
-// Async-signal-safe: one byte into the pipe; the watcher does the rest.
 static_assert(std::atomic<bool>::is_always_lock_free, "a handler may only store to a lock-free atomic");
+
+// Async-signal-safe: the request marked, one byte into the pipe; the
+// watcher does the rest.
 extern "C" void onSignal(int) {
   const int e = errno;
   state().signalled.store(true);
